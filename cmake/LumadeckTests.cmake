@@ -1,0 +1,30 @@
+# lumadeck_add_test_suite(<name> LIBS <libs...>)
+# Builds every *.cpp of the calling folder into one GoogleTest executable <name> and registers
+# its tests with CTest. A folder with its own test_main.cpp (for example one that creates a Qt
+# application first) links plain gtest instead of gtest_main.
+function(lumadeck_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${sources})
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/test_main.cpp")
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    LUMADECK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    LUMADECK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# lumadeck_add_library(<name> [LIBS <libs...>]): one library from every *.cpp of the calling
+# folder; the folder is its public include path.
+function(lumadeck_add_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds Lumadeck. Usage: scripts/build.sh [release|asan] (default release).
+# release -> build/release, asan -> build/asan (AddressSanitizer + UndefinedBehaviorSanitizer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+kind=${1:-release}
+case "$kind" in
+  release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
+  asan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMADECK_SANITIZE=ON -DLUMADECK_BENCH=OFF) ;;
+  *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
+esac
+
+dir=build/$kind
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$dir" "${generator[@]}" "${flags[@]}"
+else
+  cmake -S . -B "$dir" "${flags[@]}" >/dev/null
+fi
+cmake --build "$dir" --parallel "$(nproc)"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs everything Lumadeck needs to build, test and benchmark, from Debian's packages.
+# Idempotent: packages already present are left alone. Runs as root, or through sudo.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config clang-format
+  qt6-base-dev libgl-dev
+  libjpeg62-turbo-dev libgif-dev
+  libx11-dev libxext-dev libxrandr-dev
+  fonts-dejavu-core
+  # tests
+  libgtest-dev libgmock-dev
+  xvfb xauth x11-utils x11-apps xdotool imagemagick
+  xscreensaver xscreensaver-data
+  # fuzzers (clang's libFuzzer runtime)
+  clang libclang-rt-14-dev
+  # benchmarks (references only)
+  libbenchmark-dev libpixman-1-dev libvips-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "lumadeck: all build and test packages are installed."
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+  else
+    echo "lumadeck: these packages are missing and you are not root (and sudo is not installed):" >&2
+    echo "  ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+echo "lumadeck: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

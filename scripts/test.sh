@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite: the release build and the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+status=0
+for kind in release asan; do
+  echo "== lumadeck: building and testing the $kind build"
+  bash scripts/build.sh "$kind"
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+  if ! ctest --test-dir "build/$kind" --output-on-failure --timeout 600 -j "$(nproc)"; then
+    status=1
+  fi
+done
+exit $status
