@@ -3,7 +3,6 @@
 # the desktop entry of the options dialog, the man page and the XScreenSaver description.
 include(GNUInstallDirs)
 
-set(LUMADECK_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/lumadeck")
 # Debian keeps architecture-independent program folders under lib/, not lib/<triplet>/.
 set(LUMADECK_INSTALL_DIR "lib/lumadeck")
 
