@@ -14,12 +14,10 @@ if [ ! -x "$exe" ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ]; then
-  cat >&2 <<'TXT'
-lumadeck: there is no X display (DISPLAY is not set), so the saver cannot be shown here.
-To watch it on a virtual display, run for example:
-  xvfb-run -s "-screen 0 1280x800x24" build/release/src/app/lumadeck /s
-TXT
-  exit 1
+  echo "lumadeck: there is no X display (DISPLAY is not set), so the saver cannot be shown on a screen here."
+  echo "Running it on a virtual display (Xvfb) instead and taking screenshots."
+  echo "(To watch it live on a virtual display: xvfb-run -s \"-screen 0 1280x800x24\" $exe /s)"
+  exec bash scripts/headless-demo.sh "$exe" 12 screenshots
 fi
 
 if [ $# -eq 0 ]; then set -- /s; fi
