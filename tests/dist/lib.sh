@@ -1,0 +1,76 @@
+# Shared helpers of the installation and XScreenSaver tests (sourced, bash).
+# Every test gets its own virtual display and temporary folders, removed at exit.
+
+SKIP=77
+TMP_ROOT=$(mktemp -d /tmp/lumadeck-dist.XXXXXX)
+chmod 755 "$TMP_ROOT"
+PIDS=()
+
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  sleep 0.2
+  for p in "${PIDS[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  rm -rf "$TMP_ROOT"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_xvfb WIDTHxHEIGHT: starts Xvfb on a free display and exports DISPLAY.
+start_xvfb() {
+  local geometry=${1:-800x600} fd_file="$TMP_ROOT/xvfb.display"
+  Xvfb -displayfd 3 -screen 0 "${geometry}x24" -ac -nolisten tcp 3>"$fd_file" 2>"$TMP_ROOT/xvfb.log" &
+  PIDS+=($!)
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$fd_file" ] && break
+    sleep 0.1
+  done
+  [ -s "$fd_file" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$fd_file")"
+}
+
+# screenshot FILE.png [WINDOW]: the root window (or one window) as PNG.
+screenshot() {
+  xwd -silent ${2:+-id "$2"} ${2:-"-root"} | convert xwd:- "png:$1"
+}
+
+# colour_fraction FILE COLOUR: the share (0..1) of the picture's pixels that have exactly COLOUR.
+colour_fraction() {
+  convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean]' info:
+}
+
+# at_least VALUE LIMIT: true when VALUE >= LIMIT (decimal fractions).
+at_least() { awk -v v="$1" -v l="$2" 'BEGIN { exit !(v >= l) }'; }
+
+# wait_for_colour FILE COLOUR MIN_FRACTION SECONDS [WINDOW]: polls screenshots until at least
+# MIN_FRACTION of the pixels have COLOUR; the last screenshot stays in FILE.
+wait_for_colour() {
+  local file=$1 colour=$2 min=$3 seconds=$4 window=${5:-} end=$((SECONDS + $4)) f
+  while [ $SECONDS -le $end ]; do
+    screenshot "$file" $window
+    f=$(colour_fraction "$file" "$colour")
+    if at_least "$f" "$min"; then return 0; fi
+    sleep 0.3
+  done
+  echo "only $f of the pixels are $colour after ${seconds}s (wanted $min)" >&2
+  return 1
+}
+
+# write_hive XDG_CONFIG_HOME LINES...: a settings hive with the given value lines.
+write_hive() {
+  local dir=$1/lumadeck
+  shift
+  mkdir -p "$dir"
+  {
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumadeck]\n'
+    printf '%s\n' "$@"
+  } >"$dir/user.reg"
+}
+
+# red_picture_folder DIR: a folder with one plain red bitmap the tests look for on the screen.
+red_picture_folder() {
+  mkdir -p "$1"
+  convert -size 320x240 xc:'#FF0000' "BMP3:$1/red.bmp"
+}
