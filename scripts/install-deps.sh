@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config clang-format
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libgif-dev
   libx11-dev libxext-dev libxrandr-dev
   fonts-dejavu-core
