@@ -1,0 +1,49 @@
+#pragma once
+// The slideshow's drawing surface: an off-screen framebuffer of fixed size that is a Canvas.
+// One thread (the slideshow's worker) draws on it. Every drawing operation runs under the
+// surface's mutex and then reports the rectangle it changed to the listener, outside the lock.
+// The presenting side copies pixels out under the same mutex (CopyOut) and never draws.
+// A new surface is black.
+#include "Canvas.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace lumadeck {
+
+class Surface final : public Canvas {
+public:
+    // Throws lumadeck::Error for negative sizes or sizes over TBitmap's limits.
+    Surface(int32_t width, int32_t height);
+
+    int32_t Width() const override { return FWidth; }
+    int32_t Height() const override { return FHeight; }
+
+    // Called on the drawing thread after each operation with the changed rectangle (clipped to
+    // the surface, never empty). May be set from any thread.
+    void SetChangeListener(std::function<void(const TRect&)> listener);
+
+    // Copies rect (clipped to the surface) to dst under the lock, as 0xFFRRGGBB (the layout of
+    // QImage::Format_RGB32 and XImage ZPixmap at depth 24): row r of the clipped area goes to
+    // dst + r * dstStride (in pixels), its first pixel being the clipped area's left column.
+    // Returns the clipped rectangle (empty when nothing was copied).
+    TRect CopyOut(const TRect& rect, uint32_t* dst, ptrdiff_t dstStride) const;
+
+protected:
+    PixelAccess BeginAccess() const override;
+    void EndAccess() const override;
+    void Announce(const TRect& changed, bool raw) override;
+
+private:
+    int32_t FWidth;
+    int32_t FHeight;
+    std::vector<uint32_t> FPixels;
+    mutable std::mutex FMutex;
+    mutable std::mutex FListenerMutex;
+    std::function<void(const TRect&)> FListener;
+};
+
+} // namespace lumadeck
