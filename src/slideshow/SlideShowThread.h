@@ -1,0 +1,165 @@
+#pragma once
+// TSlideShowThread: the slideshow's worker. It copies the settings once, paints the
+// background, lays out the album grid, scans the picture folder under a banner, orders the
+// list and then shows one picture after another until it is told to stop.
+//
+// The thread object is created suspended; Resume starts it on its own thread, and when its run
+// has ended it calls OnTerminate on the UI thread (through the bridge), waits for it and frees
+// itself. Tests and benchmarks may also create one and call its steps directly on their own
+// thread (Execute, ShowPicture, FindPictures, ...) without ever resuming it.
+//
+// The fields keep the names under which the design describes them. Only the worker thread
+// touches them while it runs.
+#include "Bitmap.h"
+#include "Clock.h"
+#include "Geometry.h"
+#include "SlideShow.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumadeck {
+
+class Surface;
+class TWebImage;
+class UiBridge;
+class PicturePrefetcher;
+
+// The message shown when the scan finds nothing, and its title.
+inline constexpr const char* const NoPicturesMessage = "Es konnten keine Bilder gefunden werden.";
+inline constexpr const char* const NoPicturesTitle = "Fehler";
+// The searching banner; %s becomes the folder.
+inline constexpr const char* const SearchingBannerText = "Suche Bilder in %s...";
+// The key colour of compositions (reads the same as a TColor and as a pixel).
+inline constexpr uint32_t CompositionKeyColor = 0xFF00FF;
+// How far from the key colour a composition pixel may lie and still be transparent.
+inline constexpr int32_t CompositionTolerance = 64;
+
+class TSlideShowThread {
+public:
+    // What the worker shares with the control and the program: the surface it draws on, the
+    // clock of its timing, the way to the UI thread and the stop request.
+    struct Parts {
+        std::shared_ptr<Surface> Canvas;
+        std::shared_ptr<Clock> TheClock;
+        std::shared_ptr<UiBridge> Bridge;
+        std::shared_ptr<StopSignal> Stop;
+    };
+
+    // Created suspended: show is the control's settings, copied now (the control may be gone
+    // by the time the worker runs). Every part must be set.
+    TSlideShowThread(const TSlideShowProperties& show, Parts parts);
+    TSlideShowThread(const TSlideShowThread&) = delete;
+    TSlideShowThread& operator=(const TSlideShowThread&) = delete;
+    ~TSlideShowThread();
+
+    // Starts the run on a new thread one step below normal priority. The thread owns the
+    // object from then on: Execute, then OnTerminate on the UI thread, then it frees the object
+    // and calls onEnded (on the worker thread; may be empty). Throws if no thread can be made.
+    static void Resume(std::unique_ptr<TSlideShowThread> thread, std::function<void()> onEnded);
+
+    TSlideShowTerminateEvent OnTerminate;
+
+    void Terminate();
+    bool Terminated() const;
+
+    // --- The run ----------------------------------------------------------------------------
+    void Execute();
+    // Copies the settings into the F fields and takes the surface and its size (step 1).
+    void CopySettings();
+    // Paints the texture or the colour and keeps a copy in FBackground.
+    void PaintBackground();
+    // Album cells and the album form of FClear.
+    void LayoutAlbumGrid();
+    // Draws the centred searching banner; returns where it was drawn.
+    TRect ShowBanner();
+    // Copies the banner's rectangle back from FBackground.
+    void EraseBanner(const TRect& where);
+    // Shows the picture at FPictureIndex and moves the index on, wrapping at the end.
+    void ShowNext();
+
+    // Waits until ms milliseconds after FLastTick (at once when that has passed), sleeping,
+    // and ending early once a stop is requested; then FLastTick := now.
+    void Delay(uint32_t ms);
+
+    // --- Discovery ---------------------------------------------------------------------------
+    // Appends every picture below folder to FPictures (depth first, links to folders followed,
+    // no folder twice). Looks at Terminated before each entry.
+    void FindPictures(const std::string& folder);
+    // Shuffles, or sorts and resumes at LastPicture; sets FPictureIndex.
+    void OrderPictures();
+    // After each picture drawn: at the end of a pass reshuffle (random order) and restart the
+    // count.
+    void PassBookkeeping();
+
+    // --- Placement and drawing ------------------------------------------------------------------
+    // Loads, places, composes and fades in one picture, waits, and clears or dims. Returns
+    // false when a failure cut it short.
+    bool ShowPicture(const std::string& path);
+    // Frame, shadow and the stretched picture on the key colour, bw x bh.
+    void Compose(int32_t bw, int32_t bh);
+
+    // --- Fades -------------------------------------------------------------------------------
+    void FadeInPicture(uint16_t steps);
+    void FadeOutRect(const TRect& r, uint16_t steps);
+    void DimScreen();
+
+    // --- Fields ------------------------------------------------------------------------------
+    Clock::Tick FLastTick = 0;
+    TRect FPictureRect{};
+    std::vector<std::string> FPictures;
+    std::unique_ptr<TWebImage> FLoader;
+    TBitmap FBackground;
+    TBitmap FComposition;
+    int32_t FPictureIndex = 0;
+    TSlideShowProperties FShow; // the control's settings as they were at Start
+    int32_t FShownSinceClear = 0;
+    int32_t FShownThisPass = 0;
+    std::vector<TRect> FCells;
+    std::vector<uint8_t> FCellUsed;
+    uint16_t FCellWidth = 0;
+    uint16_t FCellHeight = 0;
+
+    std::string FFolder;
+    std::string FTexture;
+    TColor FColor = 0;
+    TColor FFrameColor = 0;
+    uint16_t FFrameWidth = 0;
+    uint16_t FShadow = 0;
+    bool FRandomOrder = false;
+    uint16_t FSeconds = 0;
+    std::string FMode;
+    bool FFadeIn = false;
+    bool FFadeOut = false;
+    uint16_t FClear = 0;
+    uint16_t FSize = 0;
+    uint8_t FRows = 0;
+    uint8_t FColumns = 0;
+    uint16_t FPadding = 0;
+    bool FRandomPos = false;
+
+    uint16_t FScreenHeight = 0;
+    uint16_t FScreenWidth = 0;
+    std::shared_ptr<Surface> FSurface;
+
+    // Decoding ahead: while a picture is on the screen, the next one may be decoded on another
+    // thread. Off by default; Resume switches it on where a second core exists.
+    void EnableDecodeAhead(bool on);
+
+private:
+    bool IsAlbum() const { return FMode == "album"; }
+    bool IsStack() const { return FMode == "stack"; }
+    // Runs n blend steps of the picture given by blendStep (level per step), each followed by
+    // Delay(t).
+    template <typename BlendStep> void RunSteps(uint16_t n, BlendStep&& blendStep);
+
+    Parts FParts;
+    // Scratch for the blends: the surface area being blended, reused between steps and fades.
+    TBitmap FWork;
+    std::vector<uint8_t> FWeights;
+    std::unique_ptr<PicturePrefetcher> FPrefetch;
+};
+
+} // namespace lumadeck
