@@ -1,0 +1,158 @@
+#include "AlphaBitmap.h"
+
+#include "BlendRows.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace lumadeck {
+
+namespace {
+
+constexpr uint8_t Transparent = 0;
+constexpr uint8_t EdgeWeight = 0x88; // 136: the mask pixel 0x888888
+constexpr uint8_t Opaque = 0xFF;
+
+} // namespace
+
+talphabitmap::talphabitmap()
+    : TQBitmap(), FMask(std::make_unique<TQBitmap>()), FWork(std::make_unique<TQBitmap>()) {}
+
+talphabitmap::talphabitmap(int32_t AWidth, int32_t AHeight)
+    : TQBitmap(AWidth, AHeight), FMask(std::make_unique<TQBitmap>(AWidth, AHeight)),
+      FWork(std::make_unique<TQBitmap>()) {}
+
+talphabitmap::talphabitmap(TBitmap& Source, uint32_t AKeyColor, int32_t ATolerance)
+    : talphabitmap() {
+    LoadFromBitmap(Source);
+    KeyColor = AKeyColor;
+    Tolerance = ATolerance;
+    BuildMask();
+}
+
+talphabitmap::~talphabitmap() = default;
+
+void talphabitmap::BuildMask() {
+    TQBitmap& mask = *FMask;
+    if (mask.Width() != Width()) mask.SetWidth(Width());
+    if (mask.Height() != Height()) mask.SetHeight(Height());
+    mask.Clear();
+
+    const int32_t w = Width(), h = Height();
+    if (w <= 0 || h <= 0 || mask.Width() != w || mask.Height() != h) return;
+
+    // The opaque test. The result doubles as the snapshot the edge test reads, so marking one
+    // pixel never changes the decision for its neighbours.
+    std::vector<uint8_t> snapshot(static_cast<size_t>(w) * h, Transparent);
+    const int64_t limit = int64_t{3} * Tolerance;
+    const int32_t kr = (KeyColor >> 16) & 0xFF, kg = (KeyColor >> 8) & 0xFF, kb = KeyColor & 0xFF;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* out = snapshot.data() + static_cast<size_t>(y) * w;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t p = GetPixel(x, y);
+            bool opaque;
+            if (Tolerance != 0) {
+                const int32_t d = std::abs(static_cast<int32_t>((p >> 16) & 0xFF) - kr) +
+                                  std::abs(static_cast<int32_t>((p >> 8) & 0xFF) - kg) +
+                                  std::abs(static_cast<int32_t>(p & 0xFF) - kb);
+                opaque = d > limit;
+            } else {
+                opaque = p != KeyColor; // all 32 bits: a key with high bits set matches nothing
+            }
+            if (opaque) out[x] = Opaque;
+        }
+    }
+
+    std::vector<uint8_t> weights = snapshot;
+    if (EdgeSmoothing) {
+        auto at = [&](int32_t x, int32_t y) {
+            return snapshot[static_cast<size_t>(Wrap(y, h)) * w + Wrap(x, w)];
+        };
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                if (at(x, y) == Transparent) continue;
+                // Above, left, below, right; outside neighbours wrap as GetPixel does.
+                if (at(x, y - 1) == Transparent || at(x - 1, y) == Transparent ||
+                    at(x, y + 1) == Transparent || at(x + 1, y) == Transparent)
+                    weights[static_cast<size_t>(y) * w + x] = EdgeWeight;
+            }
+        }
+    }
+
+    bool any = false;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* in = weights.data() + static_cast<size_t>(y) * w;
+        uint8_t* row = mask.ScanLine(y);
+        for (int32_t x = 0; x < w; ++x) {
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = in[x];
+            any = any || in[x] != 0;
+        }
+    }
+    if (any) mask.MarkModified();
+
+    // Bring the mask's platform bitmap up to date; this leaves the mask's Modified false.
+    TBitmap synced(w, h);
+    mask.Draw(synced.Canvas());
+    mask.LoadFromBitmap(synced);
+
+    FWeights = std::move(weights);
+    FWeightsVersion = mask.Version();
+}
+
+void talphabitmap::RefreshWeights() {
+    const TQBitmap& mask = *FMask;
+    const int32_t w = Width(), h = Height();
+    const size_t n = static_cast<size_t>(w) * h;
+    if (FWeightsVersion == mask.Version() && FWeights.size() == n) return;
+    FWeights.resize(n);
+    const bool sameSize = mask.Width() == w && mask.Height() == h;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* out = FWeights.data() + static_cast<size_t>(y) * w;
+        if (sameSize && mask.StoreSize() > 0) {
+            const uint8_t* row = mask.ScanLine(y);
+            for (int32_t x = 0; x < w; ++x)
+                out[x] = row[3 * x];
+        } else {
+            // A mask of another size: its pixels wrap as GetPixel has it.
+            for (int32_t x = 0; x < w; ++x)
+                out[x] = mask.GetPixel(x, y) & 0xFF;
+        }
+    }
+    FWeightsVersion = mask.Version();
+}
+
+void talphabitmap::DrawBlended(Canvas& canvas, int32_t X, int32_t Y, int32_t Alpha) {
+    const int32_t w = Width(), h = Height();
+    if (w <= 0 || h <= 0 || StoreSize() == 0) return;
+    Alpha = std::clamp(Alpha, 0, 255);
+
+    TQBitmap& work = *FWork;
+    if (work.Width() != w) {
+        work.SetWidth(w);
+        FWorkBitmap = &work.Bitmap();
+    }
+    if (work.Height() != h) {
+        work.SetHeight(h);
+        FWorkBitmap = &work.Bitmap();
+    }
+    RefreshWeights();
+
+    // Read the background straight into Work's rows: the copy of the canvas area into Work's
+    // bitmap and Work's reload from it, in one pass. Parts of the area outside the canvas keep
+    // what Work held, as they would in Work's bitmap.
+    ReadRows24(canvas, X, Y, w, h, work.ScanLine(0), work.Stride());
+
+    if (Alpha != 0) {
+        for (int32_t y = 0; y < h; ++y)
+            blend::BlendRow(work.ScanLine(y), ScanLine(y),
+                            FWeights.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w),
+                            Alpha);
+    }
+    work.MarkModified();
+
+    // Write the result back: Work's rows go to the canvas area directly. Work stays Modified,
+    // so its bitmap catches up whenever someone asks for it.
+    DrawRows24(canvas, X, Y, w, h, work.ScanLine(0), work.Stride());
+}
+
+} // namespace lumadeck

@@ -1,0 +1,222 @@
+// Blend kernels. All of them use the same exact integer identities:
+//   w * alpha div 255            == ((w * alpha) * 0x8081) shr 23   for w * alpha <= 65025
+//   (s * a + d * (256 - a)) shr 8 == d + floor((s - d) * a / 256)
+// and the vector kernels compute floor((s - d) * a / 256) as the high half of the signed
+// product (2 * (s - d)) * (128 * a), which fits 16-bit lanes. Channels are handled as a plain
+// byte stream; the weights are spread to three bytes per pixel by byte shuffles.
+#include "BlendRows.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LUMADECK_X86 1
+#endif
+
+namespace lumadeck::blend {
+
+namespace {
+
+void BlendScalar(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t pixels,
+                 int32_t alpha) {
+    for (size_t i = 0; i < pixels; ++i, dst += 3, src += 3) {
+        const int32_t w = weights[i];
+        // The division only when the level is not full; w * alpha div 255 is w then.
+        const int32_t a = alpha == 255 ? w : static_cast<int32_t>((w * alpha * 0x8081u) >> 23);
+        if (a == 0) continue;
+        for (int c = 0; c < 3; ++c) {
+            const int32_t d = dst[c];
+            dst[c] = static_cast<uint8_t>(d + (((src[c] - d) * a) >> 8));
+        }
+    }
+}
+
+#ifdef LUMADECK_X86
+
+// Weight scaling w * alpha div 255 on 16 bytes (SSE2).
+__attribute__((target("ssse3"))) inline __m128i ScaleWeights128(__m128i w, __m128i alpha16) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i magic = _mm_set1_epi16(static_cast<short>(0x8081));
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(w, zero), alpha16);
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(w, zero), alpha16);
+    lo = _mm_srli_epi16(_mm_mulhi_epu16(lo, magic), 7);
+    hi = _mm_srli_epi16(_mm_mulhi_epu16(hi, magic), 7);
+    return _mm_packus_epi16(lo, hi);
+}
+
+// 16 channel bytes of d blended with s under the spread weights a.
+__attribute__((target("ssse3"))) inline __m128i Blend128(__m128i d, __m128i s, __m128i a) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+    __m128i diffLo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(s, zero), dlo), 1);
+    __m128i diffHi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(s, zero), dhi), 1);
+    // a in the high byte and shifted down by one: 128 * a.
+    __m128i aLo = _mm_srli_epi16(_mm_unpacklo_epi8(zero, a), 1);
+    __m128i aHi = _mm_srli_epi16(_mm_unpackhi_epi8(zero, a), 1);
+    __m128i lo = _mm_add_epi16(dlo, _mm_mulhi_epi16(diffLo, aLo));
+    __m128i hi = _mm_add_epi16(dhi, _mm_mulhi_epi16(diffHi, aHi));
+    return _mm_packus_epi16(lo, hi);
+}
+
+__attribute__((target("ssse3"))) void
+BlendSsse3(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t pixels, int32_t alpha) {
+    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spread2 =
+        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m128i alpha16 = _mm_set1_epi16(static_cast<short>(alpha));
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
+        if (alpha != 255) w = ScaleWeights128(w, alpha16);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_setzero_si128())) == 0xFFFF) continue;
+        uint8_t* d = dst + 3 * i;
+        const uint8_t* s = src + 3 * i;
+        const __m128i spreads[3] = {spread0, spread1, spread2};
+        for (int k = 0; k < 3; ++k) {
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k));
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+            __m128i av = _mm_shuffle_epi8(w, spreads[k]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), Blend128(dv, sv, av));
+        }
+    }
+    BlendScalar(dst + 3 * i, src + 3 * i, weights + i, pixels - i, alpha);
+}
+
+__attribute__((target("avx2"))) inline __m256i ScaleWeights256(__m256i w, __m256i alpha16) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i magic = _mm256_set1_epi16(static_cast<short>(0x8081));
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(w, zero), alpha16);
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(w, zero), alpha16);
+    lo = _mm256_srli_epi16(_mm256_mulhi_epu16(lo, magic), 7);
+    hi = _mm256_srli_epi16(_mm256_mulhi_epu16(hi, magic), 7);
+    return _mm256_packus_epi16(lo, hi); // lane-wise, so the byte order is kept
+}
+
+__attribute__((target("avx2"))) inline __m256i Blend256(__m256i d, __m256i s, __m256i a) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    __m256i diffLo = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(s, zero), dlo), 1);
+    __m256i diffHi = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(s, zero), dhi), 1);
+    __m256i aLo = _mm256_srli_epi16(_mm256_unpacklo_epi8(zero, a), 1);
+    __m256i aHi = _mm256_srli_epi16(_mm256_unpackhi_epi8(zero, a), 1);
+    __m256i lo = _mm256_add_epi16(dlo, _mm256_mulhi_epi16(diffLo, aLo));
+    __m256i hi = _mm256_add_epi16(dhi, _mm256_mulhi_epi16(diffHi, aHi));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx2"))) void
+BlendAvx2(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t pixels, int32_t alpha) {
+    // 32 pixels are 96 channel bytes, three vectors. Byte shuffles stay within 16-byte lanes,
+    // so each vector takes its weights from a 16-byte window repeated in both lanes: pixels
+    // 0..15 for bytes 0..31, 8..23 for bytes 32..63 and 16..31 for bytes 64..95.
+    const __m256i spread0 = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, //
+                                             5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m256i spread1 =
+        _mm256_setr_epi8(2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, //
+                         8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12, 12, 13);
+    const __m256i spread2 =
+        _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, //
+                         10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m256i alpha16 = _mm256_set1_epi16(static_cast<short>(alpha));
+    alignas(32) uint8_t scaled[32];
+    size_t i = 0;
+    for (; i + 32 <= pixels; i += 32) {
+        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + i));
+        if (alpha != 255) w = ScaleWeights256(w, alpha16);
+        if (_mm256_testz_si256(w, w)) continue; // all transparent: nothing changes
+        _mm256_store_si256(reinterpret_cast<__m256i*>(scaled), w);
+        const __m256i w0 =
+            _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(scaled)));
+        const __m256i w1 = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(scaled + 8)));
+        const __m256i w2 = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(scaled + 16)));
+        uint8_t* d = dst + 3 * i;
+        const uint8_t* s = src + 3 * i;
+        __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32));
+        __m256i d2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 64));
+        __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+        __m256i s2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 64));
+        d0 = Blend256(d0, s0, _mm256_shuffle_epi8(w0, spread0));
+        d1 = Blend256(d1, s1, _mm256_shuffle_epi8(w1, spread1));
+        d2 = Blend256(d2, s2, _mm256_shuffle_epi8(w2, spread2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), d0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), d1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), d2);
+    }
+    BlendSsse3(dst + 3 * i, src + 3 * i, weights + i, pixels - i, alpha);
+}
+
+#endif
+
+} // namespace
+
+const char* Name(Kernel kernel) {
+    switch (kernel) {
+    case Kernel::Scalar:
+        return "scalar";
+    case Kernel::Ssse3:
+        return "ssse3";
+    case Kernel::Avx2:
+        return "avx2";
+    }
+    return "?";
+}
+
+bool Supported(Kernel kernel) {
+    switch (kernel) {
+    case Kernel::Scalar:
+        return true;
+#ifdef LUMADECK_X86
+    case Kernel::Ssse3:
+        return __builtin_cpu_supports("ssse3");
+    case Kernel::Avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("ssse3");
+#else
+    default:
+        return false;
+#endif
+    }
+    return false;
+}
+
+std::vector<Kernel> SupportedKernels() {
+    std::vector<Kernel> kernels;
+    for (Kernel k : {Kernel::Scalar, Kernel::Ssse3, Kernel::Avx2})
+        if (Supported(k)) kernels.push_back(k);
+    return kernels;
+}
+
+RowFunction Function(Kernel kernel) {
+    if (!Supported(kernel)) return BlendScalar;
+    switch (kernel) {
+#ifdef LUMADECK_X86
+    case Kernel::Ssse3:
+        return BlendSsse3;
+    case Kernel::Avx2:
+        return BlendAvx2;
+#endif
+    default:
+        return BlendScalar;
+    }
+}
+
+Kernel Best() {
+    static const Kernel best = [] {
+        __builtin_cpu_init();
+        Kernel k = Kernel::Scalar;
+        for (Kernel c : SupportedKernels())
+            k = c;
+        return k;
+    }();
+    return best;
+}
+
+void BlendRow(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t pixels,
+              int32_t alpha) {
+    static const RowFunction fn = Function(Best());
+    fn(dst, src, weights, pixels, alpha);
+}
+
+} // namespace lumadeck::blend

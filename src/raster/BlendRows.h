@@ -1,0 +1,31 @@
+#pragma once
+// The blend loop of talphabitmap on raw 24-bit rows. For every pixel i and channel c:
+//   a = weights[i] * alpha div 255
+//   dst[3i + c] = (src[3i + c] * a + dst[3i + c] * (256 - a)) shr 8
+// Several kernels compute exactly the same bits; the fastest one the CPU supports is chosen
+// at run time, and all of them stay reachable for tests and benchmarks.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lumadeck::blend {
+
+enum class Kernel { Scalar, Ssse3, Avx2 };
+
+using RowFunction = void (*)(uint8_t* dst, const uint8_t* src, const uint8_t* weights,
+                             size_t pixels, int32_t alpha);
+
+const char* Name(Kernel kernel);
+bool Supported(Kernel kernel);
+// Every kernel this CPU runs, the portable one first.
+std::vector<Kernel> SupportedKernels();
+// The kernel of a supported kind; the scalar one for an unsupported kind.
+RowFunction Function(Kernel kernel);
+// The fastest supported kernel.
+Kernel Best();
+
+// Blends one row with the fastest kernel. alpha must lie in 0..255.
+void BlendRow(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t pixels,
+              int32_t alpha);
+
+} // namespace lumadeck::blend
