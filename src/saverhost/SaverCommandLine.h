@@ -1,0 +1,45 @@
+#pragma once
+// The screen-saver command line: the run-mode letter, the window-handle argument, and the
+// XScreenSaver-style hosting options that may stand in front of them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumadeck {
+
+// An X window id as the command line gives it: decimal, or hexadecimal with "0x" (as X tools
+// print ids). nullopt when the text is not such a number or does not fit 32 bits.
+std::optional<uint32_t> ParseWindowId(std::string_view text);
+
+// The upper-cased second character of the first argument; empty when there is no first
+// argument or it is shorter than two characters. "/s", "-S" and "xs" all give "S"; "/c:1234"
+// gives "C".
+std::string RunModeLetter(const std::vector<std::string>& args);
+
+// The second argument as a window id. Absent when there is no second argument, when it does
+// not parse, when it is -1, and when it cannot name a window (0 or negative).
+std::optional<uint32_t> WindowHandleArgument(const std::vector<std::string>& args);
+
+// The program's arguments with the hosting options taken off the front.
+struct TSaverCommandLine {
+    std::vector<std::string> Args;    // what is left: the run-mode arguments
+    bool Root = false;                // -root / --root
+    std::optional<uint32_t> WindowId; // -window-id / --window-id <id>
+    std::string Error;                // non-empty when a hosting option was malformed
+
+    // The program draws into a window a host gives it, instead of running a run mode.
+    bool Hosted() const { return Root || WindowId.has_value(); }
+};
+
+// Takes -root, --root, -window-id <id> and --window-id <id> (also written --window-id=<id>)
+// off the front of args, in any order and any number; the first other argument ends them.
+TSaverCommandLine ParseSaverCommandLine(const std::vector<std::string>& args);
+
+// The window a hosted saver draws into: the -window-id one; else, with -root, the window named
+// by XSCREENSAVER_WINDOW (passed in as xscreensaverWindow, may be null) when it parses; else 0,
+// which stands for the root window.
+uint32_t HostedWindow(const TSaverCommandLine& cmd, const char* xscreensaverWindow);
+
+} // namespace lumadeck
