@@ -106,6 +106,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override; // Enter = OK, Escape = Cancel
 
 private:
+    QWidget* Control(const char* name) const;
+    void PutIntoControl(const char* name, const std::string& text);
+    void PutIntoControl(const char* name, bool checked);
+    void PutIntoControl(const char* name, int32_t number);
+    void PutIntoControl(const char* name, TColor color);
+    void SetHelpFile(); // the help router's file beside the program
+
     QWidget* FForm = nullptr; // the form of the latest FormShow
 };
 

@@ -1,0 +1,100 @@
+#pragma once
+// The colour button: a button showing its colour as a swatch. A click drops down a palette
+// window (below the button, or above it when the screen's work area has no room below) with
+// 20 colours in 4 columns of 5, a swatch of the "other" colour and an "Other" button that opens
+// the colour dialog. The colour dialog's 16 custom colours are shared by every colour button
+// and kept for the rest of the run.
+#include "Color.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <array>
+#include <functional>
+
+class QColorDialog;
+class QToolButton;
+
+namespace lumadeck {
+
+class TColorButton;
+
+// The palette colours, column by column, top to bottom (0x00BBGGRR).
+inline constexpr std::array<TColor, 20> PaletteColors{
+    0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0xBFD7BF, // column 1
+    0x000000, 0x00007F, 0x007F00, 0x7F0000, 0xEFBF9F, // column 2
+    0xBFBFBF, 0x00FFFF, 0xFFFF00, 0xFF00FF, 0xEFF7FF, // column 3
+    0x7F7F7F, 0x007F7F, 0x7F7F00, 0x7F007F, 0x9F9F9F, // column 4
+};
+
+// The drop-down window of a colour button; made for each click and closed after a choice.
+class TColorPalette : public QFrame {
+    Q_OBJECT
+public:
+    explicit TColorPalette(TColorButton* owner);
+
+    // The swatch of column 0..3, row 0..4.
+    QToolButton* Swatch(int column, int row) const { return FSwatches[column * 5 + row]; }
+    QToolButton* OtherSwatch() const { return FOtherSwatch; }
+    QPushButton* OtherButton() const { return FOtherButton; }
+
+    // Places the window below the owner, or above it when there is no room below.
+    void PlaceAt(const QRect& ownerOnScreen, const QRect& workArea);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::array<QToolButton*, 20> FSwatches{};
+    QToolButton* FOtherSwatch;
+    QPushButton* FOtherButton;
+};
+
+class TColorButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TColorButton(QWidget* parent = nullptr);
+
+    // The colour as stored (0x00BBGGRR); kept exactly as set.
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+
+    // The button's caption: named in its tooltip and on the palette window.
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString& caption);
+    // Caption of the palette's "Other" button; used from the next drop-down on.
+    QString OtherBtnCaption() const { return FOtherBtnCaption; }
+    void SetOtherBtnCaption(const QString& caption) { FOtherBtnCaption = caption; }
+    // The colour of the "other" swatch; initially the button-face colour.
+    TColor OtherColor() const { return FOtherColor; }
+
+    // Drops the palette down; a click does the same.
+    void DropDown();
+    // The open palette window, or nullptr.
+    TColorPalette* Palette() const { return FPalette; }
+    // The "Other" button's action: the colour dialog with the other colour preselected.
+    void ChooseOtherColor();
+
+    // The custom colours of the colour dialog (all white at first).
+    static std::array<TColor, 16>& CustomColors();
+
+    // Runs the prepared colour dialog; the default calls exec(). Tests replace it.
+    std::function<int(QColorDialog&)> RunColorDialog;
+
+signals:
+    void ColorChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class TColorPalette;
+    void Choose(TColor color);
+
+    TColor FColor = 0x000000;
+    TColor FOtherColor;
+    QString FCaption;
+    QString FOtherBtnCaption = QStringLiteral("&Other");
+    TColorPalette* FPalette = nullptr;
+};
+
+} // namespace lumadeck
