@@ -1,0 +1,97 @@
+#include "SaverCommandLine.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumadeck;
+using Args = std::vector<std::string>;
+
+TEST(RunModeLetter, IsTheUpperCasedSecondCharacterOfTheFirstArgument) {
+    const struct {
+        Args args;
+        std::string letter;
+    } cases[] = {
+        {{"/s"}, "S"},
+        {{"-S"}, "S"},
+        {{"xs"}, "S"},
+        {{"s"}, ""},
+        {{"/c:1234"}, "C"},
+        {{"/c"}, "C"},
+        {{}, ""},
+        {{""}, ""},
+        {{"/p", "1234"}, "P"},
+        {{"/a", "99"}, "A"},
+        {{"/S", "/c"}, "S"},
+        {{"--root"}, "-"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args)
+            joined += "[" + a + "]";
+        EXPECT_EQ(RunModeLetter(c.args), c.letter) << joined;
+    }
+}
+
+TEST(WindowHandleArgument, SecondArgumentDecimalOrHexUnlessMinusOne) {
+    const struct {
+        Args args;
+        std::optional<uint32_t> handle;
+    } cases[] = {
+        {{"/p", "1234"}, 1234u},
+        {{"/p", "0x4a0000b"}, 0x4a0000bu},
+        {{"/p", "0X10"}, 16u},
+        {{"/p:1234"}, std::nullopt}, // glued to the switch: not the second argument
+        {{"/p", "-1"}, std::nullopt},
+        {{"/p", "0"}, std::nullopt},
+        {{"/p", "-5"}, std::nullopt},
+        {{"/p", "12ab"}, std::nullopt},
+        {{"/p", ""}, std::nullopt},
+        {{"/p", "4294967295"}, 4294967295u},
+        {{"/p", "4294967296"}, std::nullopt},
+        {{"/p", "99999999999999999999999"}, std::nullopt},
+        {{"/p"}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowHandleArgument(c.args), c.handle) << c.args.back();
+}
+
+TEST(SaverCommandLine, HostingOptionsBeforeTheRunModeInAnyOrder) {
+    auto cmd = ParseSaverCommandLine({"--root", "/s"});
+    EXPECT_TRUE(cmd.Root);
+    EXPECT_FALSE(cmd.WindowId);
+    EXPECT_EQ(cmd.Args, (Args{"/s"}));
+    EXPECT_TRUE(cmd.Hosted());
+
+    cmd = ParseSaverCommandLine({"-window-id", "0x2a", "-root"});
+    EXPECT_TRUE(cmd.Root);
+    EXPECT_EQ(cmd.WindowId, 42u);
+    EXPECT_TRUE(cmd.Args.empty());
+
+    cmd = ParseSaverCommandLine({"--window-id=17", "/p", "5"});
+    EXPECT_EQ(cmd.WindowId, 17u);
+    EXPECT_EQ(cmd.Args, (Args{"/p", "5"}));
+
+    // After the run-mode letter they are ordinary arguments.
+    cmd = ParseSaverCommandLine({"/s", "--root"});
+    EXPECT_FALSE(cmd.Hosted());
+    EXPECT_EQ(cmd.Args, (Args{"/s", "--root"}));
+
+    cmd = ParseSaverCommandLine({});
+    EXPECT_FALSE(cmd.Hosted());
+    EXPECT_TRUE(cmd.Error.empty());
+}
+
+TEST(SaverCommandLine, MalformedWindowIdIsAnError) {
+    EXPECT_FALSE(ParseSaverCommandLine({"--window-id"}).Error.empty());
+    EXPECT_FALSE(ParseSaverCommandLine({"-window-id", "zz"}).Error.empty());
+    EXPECT_FALSE(ParseSaverCommandLine({"--window-id=-1"}).Error.empty());
+}
+
+TEST(SaverCommandLine, HostedWindowPrefersWindowIdThenXScreenSaverWindowThenRoot) {
+    auto both = ParseSaverCommandLine({"--root", "--window-id", "100"});
+    EXPECT_EQ(HostedWindow(both, "0x200"), 100u);
+    auto root = ParseSaverCommandLine({"-root"});
+    EXPECT_EQ(HostedWindow(root, "0x200"), 0x200u);
+    EXPECT_EQ(HostedWindow(root, "512"), 512u);
+    EXPECT_EQ(HostedWindow(root, nullptr), 0u);
+    EXPECT_EQ(HostedWindow(root, "garbage"), 0u);
+}
