@@ -1,0 +1,21 @@
+#pragma once
+// GIF pictures through giflib: the first frame, composed onto a canvas of the logical screen
+// size, as a still picture. Pixels of the transparent colour, and the screen area the first
+// frame does not cover, come out transparent (alpha 0). Interlaced frames are put back in row
+// order. Damaged data, colour indices outside the colour table and files without a frame end
+// in lumadeck::Error.
+#include "ImageCodec.h"
+
+namespace lumadeck {
+
+class GifCodec final : public ImageCodec {
+public:
+    static const GifCodec& instance();
+
+    std::string_view name() const override { return "GIF"; }
+    bool sniff(std::span<const uint8_t> data) const override;
+    PixelImage decode(std::span<const uint8_t> data,
+                      const DecodeOptions& options = {}) const override;
+};
+
+} // namespace lumadeck
