@@ -310,4 +310,24 @@ void ReadRows24(const Canvas& canvas, int32_t x, int32_t y, int32_t width, int32
     }
 }
 
+void ModifyRows24(Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint8_t* rows, ptrdiff_t stride, const std::function<void(int32_t row)>& change) {
+    if (width <= 0 || height <= 0 || rows == nullptr) return;
+    Operation op(canvas, true);
+    Access acc(canvas);
+    const PixelAccess& a = *acc;
+    const TRect c = ClipRect(Bounds(x, y, width, height), a.Width, a.Height);
+    const size_t n = static_cast<size_t>(c.Width());
+    const ptrdiff_t offset = static_cast<ptrdiff_t>(c.Left - x) * 3;
+    for (int32_t r = 0; r < height; ++r) {
+        uint8_t* row = rows + r * stride;
+        const int32_t cy = y + r;
+        const bool inside = !c.IsEmpty() && cy >= c.Top && cy < c.Bottom;
+        if (inside) Pack32To24(RowOf(a, cy) + c.Left, row + offset, n);
+        if (change) change(r);
+        if (inside) Expand24To32(row + offset, RowOf(a, cy) + c.Left, n);
+    }
+    op.Touch(c);
+}
+
 } // namespace lumadeck

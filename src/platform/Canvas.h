@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace lumadeck {
@@ -134,5 +135,14 @@ void DrawRows24(Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t hei
 // as they are in rows.
 void ReadRows24(const Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
                 uint8_t* rows, ptrdiff_t stride);
+
+// ReadRows24, a change of the rows, and DrawRows24, row by row under one access, so each row
+// goes back to the canvas while it is still in the cache. For every row r from 0 to height - 1:
+// the part of the area inside the canvas is read into rows + r * stride, then change(r) runs
+// (also for rows outside the canvas, whose data stays as it was), then that part is written
+// back. The canvas reports the area once, as a raw operation. change must not draw on the
+// canvas.
+void ModifyRows24(Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint8_t* rows, ptrdiff_t stride, const std::function<void(int32_t row)>& change);
 
 } // namespace lumadeck

@@ -137,22 +137,21 @@ void talphabitmap::DrawBlended(Canvas& canvas, int32_t X, int32_t Y, int32_t Alp
     }
     RefreshWeights();
 
-    // Read the background straight into Work's rows: the copy of the canvas area into Work's
-    // bitmap and Work's reload from it, in one pass. Parts of the area outside the canvas keep
-    // what Work held, as they would in Work's bitmap.
-    ReadRows24(canvas, X, Y, w, h, work.ScanLine(0), work.Stride());
-
-    if (Alpha != 0) {
-        for (int32_t y = 0; y < h; ++y)
-            blend::BlendRow(work.ScanLine(y), ScanLine(y),
-                            FWeights.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w),
-                            Alpha);
-    }
+    // Read the background into Work, blend, and write Work back to the canvas, row by row:
+    // the copy of the canvas area into Work's bitmap and Work's reload from it, the blend, and
+    // the write-back through Work's bitmap, with every row still in the cache when it goes
+    // back. Parts of the area outside the canvas keep what Work held, as they would in Work's
+    // bitmap, and are not written.
+    uint8_t* const workRows = work.ScanLine(0);
+    const int32_t workStride = work.Stride();
+    ModifyRows24(canvas, X, Y, w, h, workRows, workStride, [&](int32_t y) {
+        if (Alpha == 0) return;
+        blend::BlendRow(workRows + static_cast<ptrdiff_t>(y) * workStride, ScanLine(y),
+                        FWeights.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w),
+                        Alpha);
+    });
+    // Work holds the result; its bitmap catches up whenever someone asks for it.
     work.MarkModified();
-
-    // Write the result back: Work's rows go to the canvas area directly. Work stays Modified,
-    // so its bitmap catches up whenever someone asks for it.
-    DrawRows24(canvas, X, Y, w, h, work.ScanLine(0), work.Stride());
 }
 
 } // namespace lumadeck
