@@ -39,9 +39,11 @@ public:
     QTreeView* Tree() const { return FTree; }
     QString CurrentFolder() const;
 
+    // Confirms the folder selected in the tree; does nothing while none is selected.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void accept() override;
 
 private:
     void UpdateButtons();

@@ -148,7 +148,7 @@ void TColorButton::ChooseOtherColor() {
     for (int i = 0; i < 16; ++i)
         custom[i] = FromQColor(QColorDialog::customColor(i));
     if (!self || result != QDialog::Accepted) return;
-    FOtherColor = FromQColor(dialog.selectedColor());
+    FOtherColor = FromQColor(dialog.currentColor()); // the accepted colour
     SetColor(FOtherColor);
 }
 
