@@ -47,6 +47,7 @@ bool IsFolderEntry(DIR* dir, const dirent& entry) {
 
 bool FolderExists(std::string_view path) {
     if (path.size() < 2 && path != "/") return false;
+    if (path.find('\0') != std::string_view::npos) return false; // no file name holds a NUL
     std::string p(path);
     AddBackslash(p);
 

@@ -120,6 +120,8 @@ TEST_F(FolderExistsTest, Table) {
         {"C", false},
         {"", false},
         {"/nonexistent-lumadeck-folder", false},
+        {std::string("/tmp\0/", 6), false},
+        {At("Fotos") + std::string(1, '\0') + "/Urlaub", false},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(FolderExists(path), expected) << "'" << path << "'";
