@@ -1,10 +1,12 @@
 // Speed of the fade blend against pixman, in one run on the same areas.
-//   (a)  the blend loop alone: 24-bit picture rows and weights over 24-bit work rows
+//   (a)  the blend loop alone, as DrawBlended runs it: 24-bit picture rows and weights over
+//        32-bit screen rows, the result also stored in 24-bit work rows
 //   (a') pixman OVER of an x8r8g8b8 source with an a8 mask pre-scaled by the level onto
 //        x8r8g8b8
 //   (b)  a whole DrawBlended: read the area from a surface, blend, write it back
 //   (b') pixman's analogue: copy the background into the destination, then (a')
 // The mask is fully opaque, as in the fade-outs and the dimming of the whole screen.
+// The last column (a24) is the blend loop on 24-bit rows alone (background in work rows).
 // Usage: bench_blend [seconds per measurement, default 0.4]. Figures are the best of many
 // calls in CPU time of the measuring thread.
 #include "AlphaBitmap.h"
@@ -39,14 +41,17 @@ double Now() {
 
 // Best time of one call in seconds for each function. The functions take turns, so a load
 // that comes and goes hits all of them alike, and the best of many calls is the figure least
-// disturbed by it.
-std::vector<double> Measure(const std::vector<std::function<void()>>& fns) {
+// disturbed by it. reset runs untimed before every call and puts the same background back, so
+// every call blends the same pixels.
+std::vector<double> Measure(const std::vector<std::function<void()>>& fns,
+                            const std::function<void()>& reset) {
     std::vector<double> best(fns.size(), 1e30);
     for (const auto& fn : fns)
         fn(); // warm caches and lazily sized buffers
     const auto end = Clock::now() + std::chrono::duration<double>(g_seconds * fns.size());
     for (int round = 0; round < 5 || (Clock::now() < end && round < 400); ++round) {
         for (size_t i = 0; i < fns.size(); ++i) {
+            reset();
             const double t0 = Now();
             fns[i]();
             best[i] = std::min(best[i], Now() - t0);
@@ -64,8 +69,8 @@ struct Size {
 int main(int argc, char** argv) {
     if (argc > 1) g_seconds = std::max(0.05, std::atof(argv[1]));
     std::printf("blend kernel: %s\n", blend::Name(blend::Best()));
-    std::printf("%-11s %5s  %9s %9s %6s   %9s %9s %6s\n", "size", "alpha", "a MP/s", "a' MP/s",
-                "a/a'", "b MP/s", "b' MP/s", "b/b'");
+    std::printf("%-11s %5s  %9s %9s %6s   %9s %9s %6s   %9s\n", "size", "alpha", "a MP/s",
+                "a' MP/s", "a/a'", "b MP/s", "b' MP/s", "b/b'", "a24 MP/s");
 
     std::mt19937 rng(1);
     const Size sizes[] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
@@ -88,6 +93,10 @@ int main(int argc, char** argv) {
         const int32_t stride = alpha.Stride();
         std::vector<uint8_t> work(static_cast<size_t>(stride) * h);
         ReadRows24(surface, 0, 0, w, h, work.data(), stride);
+        std::vector<uint32_t> screen(n);
+        surface.CopyOut(Rect(0, 0, w, h), screen.data(), w);
+        TBitmap backgroundBitmap(w, h);
+        backgroundBitmap.Canvas().CopyRect(Rect(0, 0, w, h), surface, Rect(0, 0, w, h));
         const std::vector<uint8_t> weights(n, 255);
 
         // pixman's side: the same picture and background as x8r8g8b8.
@@ -113,28 +122,42 @@ int main(int argc, char** argv) {
                         static_cast<uint8_t>(weights[static_cast<size_t>(y) * w + x] * level / 255);
             std::memcpy(dst.data(), background.data(), n * 4);
 
-            const std::vector<double> t = Measure({
-                [&] { // (a)
-                    for (int32_t y = 0; y < h; ++y)
-                        blend::BlendRow(work.data() + static_cast<size_t>(y) * stride,
-                                        alpha.ScanLine(y),
-                                        weights.data() + static_cast<size_t>(y) * w,
-                                        static_cast<size_t>(w), level);
+            const std::vector<double> t = Measure(
+                {
+                    [&] { // (a)
+                        for (int32_t y = 0; y < h; ++y)
+                            blend::BlendScreenRow(screen.data() + static_cast<size_t>(y) * w,
+                                                  work.data() + static_cast<size_t>(y) * stride,
+                                                  alpha.ScanLine(y),
+                                                  weights.data() + static_cast<size_t>(y) * w,
+                                                  static_cast<size_t>(w), level);
+                    },
+                    [&] { // (a')
+                        pixman_image_composite32(PIXMAN_OP_OVER, srcImage, maskImage, dstImage, 0,
+                                                 0, 0, 0, 0, 0, w, h);
+                    },
+                    [&] { alpha.DrawBlended(surface, 0, 0, level); }, // (b)
+                    [&] {                                             // (b')
+                        std::memcpy(dst.data(), background.data(), n * 4);
+                        pixman_image_composite32(PIXMAN_OP_OVER, srcImage, maskImage, dstImage, 0,
+                                                 0, 0, 0, 0, 0, w, h);
+                    },
+                    [&] { // (a24)
+                        for (int32_t y = 0; y < h; ++y)
+                            blend::BlendRow(work.data() + static_cast<size_t>(y) * stride,
+                                            alpha.ScanLine(y),
+                                            weights.data() + static_cast<size_t>(y) * w,
+                                            static_cast<size_t>(w), level);
+                    },
                 },
-                [&] { // (a')
-                    pixman_image_composite32(PIXMAN_OP_OVER, srcImage, maskImage, dstImage, 0, 0, 0,
-                                             0, 0, 0, w, h);
-                },
-                [&] { alpha.DrawBlended(surface, 0, 0, level); }, // (b)
-                [&] {                                             // (b')
+                [&] {
                     std::memcpy(dst.data(), background.data(), n * 4);
-                    pixman_image_composite32(PIXMAN_OP_OVER, srcImage, maskImage, dstImage, 0, 0, 0,
-                                             0, 0, 0, w, h);
-                },
-            });
-            const double a = t[0], a2 = t[1], b = t[2], b2 = t[3];
-            std::printf("%4d x %-4d %5d  %9.0f %9.0f %6.2f   %9.0f %9.0f %6.2f\n", w, h, level,
-                        mp / a, mp / a2, a2 / a, mp / b, mp / b2, b2 / b);
+                    std::memcpy(screen.data(), background.data(), n * 4);
+                    surface.CopyRect(Rect(0, 0, w, h), backgroundBitmap.Canvas(), Rect(0, 0, w, h));
+                });
+            const double a = t[0], a2 = t[1], b = t[2], b2 = t[3], a24 = t[4];
+            std::printf("%4d x %-4d %5d  %9.0f %9.0f %6.2f   %9.0f %9.0f %6.2f   %9.0f\n", w, h,
+                        level, mp / a, mp / a2, a2 / a, mp / b, mp / b2, b2 / b, mp / a24);
         }
 
         // What the alpha bitmap holds at this size after a DrawBlended: three 24-bit stores

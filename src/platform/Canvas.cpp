@@ -330,4 +330,18 @@ void ModifyRows24(Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t h
     op.Touch(c);
 }
 
+void ModifyPixels(Canvas& canvas, const TRect& area,
+                  const std::function<void(int32_t row, int32_t column, uint32_t* pixels,
+                                           int32_t count)>& change) {
+    if (!change) return;
+    Operation op(canvas, true);
+    Access acc(canvas);
+    const PixelAccess& a = *acc;
+    const TRect c = ClipRect(area, a.Width, a.Height);
+    if (c.IsEmpty()) return;
+    for (int32_t y = c.Top; y < c.Bottom; ++y)
+        change(y - area.Top, c.Left - area.Left, RowOf(a, y) + c.Left, c.Width());
+    op.Touch(c);
+}
+
 } // namespace lumadeck

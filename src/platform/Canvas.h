@@ -145,4 +145,13 @@ void ReadRows24(const Canvas& canvas, int32_t x, int32_t y, int32_t width, int32
 void ModifyRows24(Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
                   uint8_t* rows, ptrdiff_t stride, const std::function<void(int32_t row)>& change);
 
+// Direct access to the canvas's pixels of an area, under one access: change(row, column, pixels,
+// count) runs for every row of the area that lies inside the canvas, where row and column are
+// relative to the area's top-left corner and pixels points at count canvas pixels (0x00RRGGBB;
+// the top byte reads as anything and may be written as anything). The canvas reports the
+// clipped area once, as a raw operation. change must not draw on the canvas.
+void ModifyPixels(Canvas& canvas, const TRect& area,
+                  const std::function<void(int32_t row, int32_t column, uint32_t* pixels,
+                                           int32_t count)>& change);
+
 } // namespace lumadeck

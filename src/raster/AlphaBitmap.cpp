@@ -137,19 +137,21 @@ void talphabitmap::DrawBlended(Canvas& canvas, int32_t X, int32_t Y, int32_t Alp
     }
     RefreshWeights();
 
-    // Read the background into Work, blend, and write Work back to the canvas, row by row:
-    // the copy of the canvas area into Work's bitmap and Work's reload from it, the blend, and
-    // the write-back through Work's bitmap, with every row still in the cache when it goes
-    // back. Parts of the area outside the canvas keep what Work held, as they would in Work's
-    // bitmap, and are not written.
-    uint8_t* const workRows = work.ScanLine(0);
+    // The background read from the canvas into Work, the blend in Work and the write-back of
+    // Work onto the canvas happen in one pass over the canvas's own pixels: each pixel is read,
+    // blended and written back while it is in a register, and the result also lands in Work.
+    // Parts of the area outside the canvas are neither read nor written; Work keeps what it
+    // held there.
     const int32_t workStride = work.Stride();
-    ModifyRows24(canvas, X, Y, w, h, workRows, workStride, [&](int32_t y) {
-        if (Alpha == 0) return;
-        blend::BlendRow(workRows + static_cast<ptrdiff_t>(y) * workStride, ScanLine(y),
-                        FWeights.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w),
-                        Alpha);
-    });
+    uint8_t* const workRows = work.ScanLine(0);
+    ModifyPixels(canvas, Bounds(X, Y, w, h),
+                 [&](int32_t row, int32_t column, uint32_t* pixels, int32_t count) {
+                     blend::BlendScreenRow(
+                         pixels, workRows + static_cast<ptrdiff_t>(row) * workStride + 3 * column,
+                         ScanLine(row) + 3 * column,
+                         FWeights.data() + static_cast<size_t>(row) * w + column,
+                         static_cast<size_t>(count), Alpha);
+                 });
     // Work holds the result; its bitmap catches up whenever someone asks for it.
     work.MarkModified();
 }

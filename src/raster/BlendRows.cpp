@@ -29,6 +29,23 @@ void BlendScalar(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_
     }
 }
 
+void BlendScreenScalar(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
+                       size_t pixels, int32_t alpha) {
+    for (size_t i = 0; i < pixels; ++i, work += 3, src += 3) {
+        const int32_t w = weights[i];
+        const int32_t a = alpha == 255 ? w : static_cast<int32_t>((w * alpha * 0x8081u) >> 23);
+        const uint32_t b = screen[i];
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int32_t d = (b >> (8 * c)) & 0xFF;
+            const int32_t v = d + (((src[c] - d) * a) >> 8);
+            work[c] = static_cast<uint8_t>(v);
+            out |= static_cast<uint32_t>(v) << (8 * c);
+        }
+        screen[i] = out;
+    }
+}
+
 #ifdef LUMADECK_X86
 
 // Weight scaling w * alpha div 255 on 16 bytes (SSE2).
@@ -148,6 +165,67 @@ BlendAvx2(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t pixel
     BlendSsse3(dst + 3 * i, src + 3 * i, weights + i, pixels - i, alpha);
 }
 
+// Four screen pixels per step. The picture's 12 bytes come from a 16-byte load and the work
+// row gets a 16-byte store of which 12 count, so the loop keeps 4 bytes away from the row end.
+__attribute__((target("ssse3"))) void BlendScreenSsse3(uint32_t* screen, uint8_t* work,
+                                                       const uint8_t* src, const uint8_t* weights,
+                                                       size_t pixels, int32_t alpha) {
+    const __m128i expand = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i alpha16 = _mm_set1_epi16(static_cast<short>(alpha));
+    size_t i = 0;
+    for (; i + 6 <= pixels; i += 4) {
+        uint32_t w4;
+        __builtin_memcpy(&w4, weights + i, 4);
+        __m128i w = _mm_cvtsi32_si128(static_cast<int>(w4));
+        if (alpha != 255) w = ScaleWeights128(w, alpha16);
+        const __m128i s = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i)), expand);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(screen + i));
+        const __m128i r = _mm_and_si128(Blend128(d, s, _mm_shuffle_epi8(w, spread)), rgb);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + i), r);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(work + 3 * i), _mm_shuffle_epi8(r, pack));
+    }
+    BlendScreenScalar(screen + i, work + 3 * i, src + 3 * i, weights + i, pixels - i, alpha);
+}
+
+// Eight screen pixels per step: picture bytes 0..15 and 12..27 fill the two 16-byte lanes, and
+// the work row gets two 16-byte stores at 0 and 12 of which 12 bytes each count.
+__attribute__((target("avx2"))) void BlendScreenAvx2(uint32_t* screen, uint8_t* work,
+                                                     const uint8_t* src, const uint8_t* weights,
+                                                     size_t pixels, int32_t alpha) {
+    const __m256i expand = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, //
+                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const __m128i alpha16 = _mm_set1_epi16(static_cast<short>(alpha));
+    size_t i = 0;
+    for (; i + 10 <= pixels; i += 8) {
+        __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
+        if (alpha != 255) w = ScaleWeights128(w, alpha16);
+        const __m256i a = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(w), spread);
+        const uint8_t* s8 = src + 3 * i;
+        const __m256i s = _mm256_shuffle_epi8(
+            _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s8))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s8 + 12)), 1),
+            expand);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(screen + i));
+        const __m256i r = _mm256_and_si256(Blend256(d, s, a), rgb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(screen + i), r);
+        const __m256i packed = _mm256_shuffle_epi8(r, pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(work + 3 * i), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(work + 3 * i + 12),
+                         _mm256_extracti128_si256(packed, 1));
+    }
+    BlendScreenSsse3(screen + i, work + 3 * i, src + 3 * i, weights + i, pixels - i, alpha);
+}
+
 #endif
 
 } // namespace
@@ -202,6 +280,20 @@ RowFunction Function(Kernel kernel) {
     }
 }
 
+ScreenRowFunction ScreenFunction(Kernel kernel) {
+    if (!Supported(kernel)) return BlendScreenScalar;
+    switch (kernel) {
+#ifdef LUMADECK_X86
+    case Kernel::Ssse3:
+        return BlendScreenSsse3;
+    case Kernel::Avx2:
+        return BlendScreenAvx2;
+#endif
+    default:
+        return BlendScreenScalar;
+    }
+}
+
 Kernel Best() {
     static const Kernel best = [] {
         __builtin_cpu_init();
@@ -217,6 +309,12 @@ void BlendRow(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t p
               int32_t alpha) {
     static const RowFunction fn = Function(Best());
     fn(dst, src, weights, pixels, alpha);
+}
+
+void BlendScreenRow(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
+                    size_t pixels, int32_t alpha) {
+    static const ScreenRowFunction fn = ScreenFunction(Best());
+    fn(screen, work, src, weights, pixels, alpha);
 }
 
 } // namespace lumadeck::blend

@@ -28,4 +28,13 @@ Kernel Best();
 void BlendRow(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t pixels,
               int32_t alpha);
 
+// The same blend with the background in 32-bit pixels (0x00RRGGBB, top byte ignored), as a
+// canvas holds them: screen[i] becomes the blend of src over screen[i], written as 0x00RRGGBB,
+// and the result also goes to work as 24-bit row data.
+using ScreenRowFunction = void (*)(uint32_t* screen, uint8_t* work, const uint8_t* src,
+                                   const uint8_t* weights, size_t pixels, int32_t alpha);
+ScreenRowFunction ScreenFunction(Kernel kernel);
+void BlendScreenRow(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
+                    size_t pixels, int32_t alpha);
+
 } // namespace lumadeck::blend

@@ -263,6 +263,50 @@ TEST(BlendKernels, EqualTheReferenceOnRandomPixels) {
     }
 }
 
+TEST(BlendKernels, ScreenKernelsEqualTheReference) {
+    // The kernels DrawBlended runs on a canvas's 32-bit pixels: same bits as the formula on the
+    // screen and in the work row, whatever the top byte of a screen pixel holds.
+    std::mt19937 rng(99);
+    const size_t lengths[] = {1, 3, 4, 5, 8, 9, 10, 11, 17, 31, 64, 333, 1500};
+    for (blend::Kernel kernel : blend::SupportedKernels()) {
+        const blend::ScreenRowFunction fn = blend::ScreenFunction(kernel);
+        for (int32_t alpha : {0, 1, 64, 128, 254, 255}) {
+            size_t tested = 0;
+            for (int round = 0; round < 6; ++round)
+                for (size_t n : lengths) {
+                    std::vector<uint8_t> src(3 * n), weights(n), work(3 * n, 0xCD);
+                    std::vector<uint32_t> screen(n);
+                    for (auto& v : src)
+                        v = static_cast<uint8_t>(rng());
+                    for (auto& v : weights) {
+                        const uint32_t r = rng() & 255;
+                        v = static_cast<uint8_t>(r < 64    ? 0
+                                                 : r < 160 ? 255
+                                                 : r < 192 ? 136
+                                                           : rng());
+                    }
+                    for (auto& p : screen)
+                        p = rng(); // random top bytes as well
+                    std::vector<uint8_t> want(3 * n);
+                    for (size_t i = 0; i < n; ++i)
+                        for (int c = 0; c < 3; ++c)
+                            want[3 * i + c] = (screen[i] >> (8 * c)) & 0xFF;
+                    ReferenceBlend(want.data(), src.data(), weights.data(), n, alpha);
+                    fn(screen.data(), work.data(), src.data(), weights.data(), n, alpha);
+                    ASSERT_EQ(work, want)
+                        << blend::Name(kernel) << " alpha " << alpha << " n " << n;
+                    for (size_t i = 0; i < n; ++i)
+                        ASSERT_EQ(screen[i], uint32_t{want[3 * i]} |
+                                                 uint32_t{want[3 * i + 1]} << 8 |
+                                                 uint32_t{want[3 * i + 2]} << 16)
+                            << blend::Name(kernel) << " alpha " << alpha << " pixel " << i;
+                    tested += n;
+                }
+            EXPECT_GE(tested, 10000u);
+        }
+    }
+}
+
 TEST(BlendKernels, AllWeightAndChannelExtremes) {
     // Every weight against the channel extremes, at every alpha.
     std::vector<uint8_t> weights(256);
