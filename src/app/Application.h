@@ -1,0 +1,37 @@
+#pragma once
+// The application object: its title, the default display of errors that nobody caught, and
+// ending the message loop.
+#include <QApplication>
+#include <exception>
+#include <string>
+
+class QMessageBox;
+
+namespace lumadeck {
+
+inline constexpr const char* ApplicationTitle = "Lumadeck";
+inline constexpr const char* ApplicationHelpFileName = "Lumadeck.chm";
+
+// The text of the default error display: the error's message with a full stop at the end
+// (none is added when it already ends with one).
+std::string ExceptionDisplayText(const std::string& message);
+
+// The default error display: a modal message box titled "Lumadeck" with the error icon and
+// one OK button. Tests may replace how the box is run (the default is exec()).
+void ShowException(const std::string& message);
+void ShowException(const std::exception& error);
+
+void SetExceptionBoxRunner(int (*runner)(QMessageBox&));
+
+// A QApplication whose event dispatch shows every escaping error with ShowException and goes
+// on, as the component library's application does for errors in event handlers.
+class TApplication final : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Ends the message loop at its next turn, also when it has not started yet.
+void TerminateApplication(int exitCode = 0);
+
+} // namespace lumadeck

@@ -1,0 +1,54 @@
+#include "SignalPipe.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lumadeck {
+
+namespace {
+
+int GPipe[2] = {-1, -1};
+struct sigaction GOldTerm, GOldInt;
+
+void OnSignal(int sig) {
+    int saved = errno;
+    unsigned char byte = static_cast<unsigned char>(sig);
+    if (GPipe[1] >= 0) {
+        ssize_t ignored = write(GPipe[1], &byte, 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+} // namespace
+
+SignalPipe::SignalPipe(std::function<void(int)> onSignal) : FOnSignal(std::move(onSignal)) {
+    if (pipe2(GPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    FNotifier = std::make_unique<QSocketNotifier>(GPipe[0], QSocketNotifier::Read);
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] {
+        unsigned char byte;
+        while (read(GPipe[0], &byte, 1) == 1)
+            if (FOnSignal) FOnSignal(byte);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, &GOldTerm);
+    sigaction(SIGINT, &sa, &GOldInt);
+}
+
+SignalPipe::~SignalPipe() {
+    if (GPipe[0] < 0) return;
+    sigaction(SIGTERM, &GOldTerm, nullptr);
+    sigaction(SIGINT, &GOldInt, nullptr);
+    FNotifier.reset();
+    close(GPipe[0]);
+    close(GPipe[1]);
+    GPipe[0] = GPipe[1] = -1;
+}
+
+} // namespace lumadeck

@@ -1,0 +1,144 @@
+#include "SurfaceView.h"
+
+#include "ForeignWindow.h"
+#include "Surface.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <mutex>
+#include <vector>
+
+namespace lumadeck {
+
+struct SurfaceChangeRelay::State {
+    std::mutex Mutex;
+    QRegion Pending;
+    bool Posted = false;
+    bool Detached = false;
+    std::function<void(const QRegion&)> Deliver; // UI thread only
+};
+
+std::shared_ptr<SurfaceChangeRelay>
+SurfaceChangeRelay::Attach(const std::shared_ptr<Surface>& surface,
+                           std::function<void(const QRegion&)> deliver) {
+    auto relay = std::make_shared<SurfaceChangeRelay>();
+    relay->FState = std::make_shared<State>();
+    relay->FState->Deliver = std::move(deliver);
+    relay->FSurface = surface;
+    std::weak_ptr<State> weak = relay->FState;
+    surface->SetChangeListener([weak](const TRect& r) {
+        auto state = weak.lock();
+        if (!state) return;
+        bool post = false;
+        {
+            std::lock_guard lock(state->Mutex);
+            if (state->Detached) return;
+            state->Pending += QRect(r.Left, r.Top, r.Width(), r.Height());
+            if (!state->Posted) post = state->Posted = true;
+        }
+        if (!post) return;
+        // One call on its way at a time: during a fade many small reports become one repaint.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [weak] {
+                auto s = weak.lock();
+                if (!s) return;
+                QRegion area;
+                {
+                    std::lock_guard lock(s->Mutex);
+                    if (s->Detached) return;
+                    area = s->Pending;
+                    s->Pending = QRegion();
+                    s->Posted = false;
+                }
+                if (s->Deliver && !area.isEmpty()) s->Deliver(area);
+            },
+            Qt::QueuedConnection);
+    });
+    return relay;
+}
+
+void SurfaceChangeRelay::Detach() {
+    if (!FState) return;
+    {
+        std::lock_guard lock(FState->Mutex);
+        FState->Detached = true;
+    }
+    FState->Deliver = nullptr;
+    if (auto surface = FSurface.lock()) surface->SetChangeListener(nullptr);
+}
+
+namespace {
+
+// Copies one rectangle of the surface into an image (the part inside the surface).
+QImage CopyRect(const Surface& surface, const QRect& rect, QRect& copied) {
+    TRect want = Bounds(rect.x(), rect.y(), rect.width(), rect.height());
+    QImage image(rect.size(), QImage::Format_RGB32);
+    TRect got =
+        surface.CopyOut(want, reinterpret_cast<uint32_t*>(image.bits()), image.bytesPerLine() / 4);
+    copied = QRect(got.Left, got.Top, got.Width(), got.Height());
+    return image;
+}
+
+} // namespace
+
+SurfaceView::SurfaceView(std::shared_ptr<Surface> surface, QWidget* parent)
+    : QWidget(parent), FSurface(std::move(surface)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    FRelay = SurfaceChangeRelay::Attach(FSurface, [this](const QRegion& area) { update(area); });
+}
+
+SurfaceView::~SurfaceView() {
+    FRelay->Detach();
+}
+
+void SurfaceView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect surfaceRect(0, 0, FSurface->Width(), FSurface->Height());
+    for (const QRect& r : event->region()) {
+        QRect inside = r & surfaceRect;
+        if (!inside.isEmpty()) {
+            QRect copied;
+            QImage image = CopyRect(*FSurface, inside, copied);
+            if (!copied.isEmpty())
+                painter.drawImage(copied.topLeft(), image, QRect(QPoint(0, 0), copied.size()));
+        }
+        for (const QRect& outside : QRegion(r).subtracted(surfaceRect))
+            painter.fillRect(outside, Qt::black);
+    }
+}
+
+ForeignSurfacePresenter::ForeignSurfacePresenter(std::shared_ptr<Surface> surface,
+                                                 TForeignWindow& window)
+    : FSurface(std::move(surface)), FWindow(window) {
+    FRelay = SurfaceChangeRelay::Attach(FSurface, [this](const QRegion& area) { Present(area); });
+    FWindow.OnExpose = [this](const TRect& r) {
+        Present(QRegion(r.Left, r.Top, r.Width(), r.Height()));
+    };
+}
+
+ForeignSurfacePresenter::~ForeignSurfacePresenter() {
+    FRelay->Detach();
+    FWindow.OnExpose = nullptr;
+}
+
+void ForeignSurfacePresenter::Present(const QRegion& area) {
+    const QRect surfaceRect(0, 0, FSurface->Width(), FSurface->Height());
+    std::vector<uint32_t> pixels;
+    for (const QRect& r : area& surfaceRect) {
+        pixels.resize(static_cast<size_t>(r.width()) * r.height());
+        TRect got = FSurface->CopyOut(Bounds(r.x(), r.y(), r.width(), r.height()), pixels.data(),
+                                      r.width());
+        if (!got.IsEmpty())
+            FWindow.PutPixels(pixels.data(), r.width(), got.Left, got.Top, got.Width(),
+                              got.Height());
+    }
+    FWindow.Flush();
+}
+
+} // namespace lumadeck

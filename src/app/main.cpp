@@ -1,0 +1,121 @@
+// Lumadeck: start-up and shut-down of the program.
+#include "Application.h"
+#include "ApplicationHelp.h"
+#include "CoreUtils.h"
+#include "MainForm.h"
+#include "QtUiBridge.h"
+#include "SaverCommandLine.h"
+#include "SignalPipe.h"
+#include "SlideShow.h"
+
+#include <X11/Xlib.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace lumadeck;
+
+namespace {
+
+// The program lives on X11. Without a display there is nothing to show on: say so and end
+// with status 1 (Qt itself would abort).
+bool XDisplayReachable(std::string& name) {
+    const char* env = std::getenv("DISPLAY");
+    name = env ? env : "";
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XCloseDisplay(d);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The command line as the system passes it, before Qt looks at it.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    TSaverCommandLine cmd = ParseSaverCommandLine(args);
+    if (!cmd.Error.empty()) {
+        std::fprintf(stderr, "lumadeck: %s\n", cmd.Error.c_str());
+        return 1;
+    }
+
+    // Qt runs on X11 unless told otherwise (tests choose the offscreen platform themselves).
+    std::vector<char*> qtArgs(argv, argv + argc);
+    static char platformOption[] = "-platform";
+    static char platformXcb[] = "xcb";
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform) {
+        qtArgs.push_back(platformOption);
+        qtArgs.push_back(platformXcb);
+        platform = "xcb";
+    }
+    if (std::strncmp(platform, "xcb", 3) == 0) {
+        std::string display;
+        if (!XDisplayReachable(display)) {
+            std::fprintf(stderr,
+                         "lumadeck: cannot open the X display \"%s\"; the saver needs an X11 "
+                         "session (or Xvfb).\n",
+                         display.c_str());
+            return 1;
+        }
+    }
+    int qtArgc = static_cast<int>(qtArgs.size());
+    qtArgs.push_back(nullptr);
+
+    // Unit start-up: the program's folder is known from here on.
+    (void)AppPath();
+
+    TApplication app(qtArgc, qtArgs.data());
+    QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+    // The main form alone decides when the program ends (a form inside a foreign window
+    // cannot "close" as Qt counts it).
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetApplicationHelpFile(ApplicationHelpFileName);
+
+    auto bridge = std::make_shared<QtUiBridge>();
+    int status = 0;
+    {
+        std::unique_ptr<TMainForm> form;
+        // Hosts end savers with SIGTERM; both signals close the form as the user would.
+        SignalPipe signalPipe([](int) {
+            if (MainForm)
+                MainForm->close();
+            else
+                QCoreApplication::exit(0);
+        });
+        try {
+            std::optional<TWindowId> host;
+            if (cmd.Hosted()) host = HostedWindow(cmd, std::getenv("XSCREENSAVER_WINDOW"));
+            form = std::make_unique<TMainForm>(cmd.Hosted() ? std::vector<std::string>{} : cmd.Args,
+                                               bridge, nullptr, nullptr, host);
+            bridge->SetOwner(form.get());
+            if (host && !form->Hosting()) {
+                std::fprintf(stderr, "lumadeck: there is no window 0x%lx to draw into.\n",
+                             static_cast<unsigned long>(*host));
+                status = 1;
+            } else {
+                // The message loop shows the main form first (a host's window is drawn into
+                // directly instead).
+                if (!host) form->show();
+                status = QApplication::exec();
+            }
+        } catch (const std::exception& error) {
+            ShowException(error);
+            status = 1;
+        }
+        // Shut-down: nothing waits for the UI thread any more, the form and its components go
+        // (the slideshow is stopped, the host restores the desktop), then the workers end.
+        bridge->Shutdown();
+        form.reset();
+    }
+    if (!TSlideShow::WaitForWorkers(std::chrono::milliseconds(1500))) {
+        // A worker still busy in a long decode: leave without tearing down what it uses.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
