@@ -29,8 +29,9 @@ std::string Fold(std::string_view S) {
     return R;
 }
 
+// Stray carriage returns (a CR LF file edited with an LF editor) count as blanks.
 bool IsBlank(char C) {
-    return C == ' ' || C == '\t';
+    return C == ' ' || C == '\t' || C == '\r';
 }
 
 std::string_view TrimLeft(std::string_view S) {

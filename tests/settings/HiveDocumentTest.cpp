@@ -49,6 +49,24 @@ TEST(HiveDocument, ReadsEveryKindOfLine) {
     EXPECT_FALSE(Doc.KeyExists("HKEY_CURRENT_USER\\Software\\Other"));
 }
 
+// Files that went through editors with other line-break habits.
+TEST(HiveDocument, StrayCarriageReturnsAndMissingFinalBreak) {
+    for (const char* Text : {"REGEDIT4\n\r\n[HKEY_CURRENT_USER\\A]\r\r\n\"X\"=dword:1\r\r\n\r",
+                             "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"X\"=dword:1"}) {
+        SCOPED_TRACE(Text);
+        THiveDocument Doc = THiveDocument::Parse(Text);
+        EXPECT_TRUE(Doc.ParsedWhole());
+        EXPECT_EQ(Doc.Value("HKEY_CURRENT_USER\\A", "X"), TRegValue::Dword(1));
+        Doc.SetValue("HKEY_CURRENT_USER\\A", "Y", TRegValue::Dword(2));
+        Doc.SetValue("HKEY_CURRENT_USER\\B", "Z", TRegValue::Dword(3));
+        THiveDocument Again = THiveDocument::Parse(Doc.Text());
+        EXPECT_TRUE(Again.ParsedWhole()) << Doc.Text();
+        EXPECT_EQ(Again.Dump(), "[hkey_current_user\\a]\n\"x\"=dword:00000001\n"
+                                "\"y\"=dword:00000002\n[hkey_current_user\\b]\n"
+                                "\"z\"=dword:00000003\n");
+    }
+}
+
 TEST(HiveDocument, LaterLinesWinAndDeletionsApply) {
     THiveDocument Doc = THiveDocument::Parse("REGEDIT4\n"
                                              "[HKEY_CURRENT_USER\\A]\n"
