@@ -1,0 +1,248 @@
+// From file name to a 499 x 375 stretched picture, for a 6000 x 4000 photo-like JPEG
+// (quality 90, 4:2:0) made here:
+//   full    read, decode at full size, nearest-neighbour stretch (the plain way)
+//   scaled  TWebImage: load, then StretchDraw, which decodes at the smallest DCT scale
+//           covering 499 x 375 (1/8: 750 x 500) and stretches that
+//   vips    vips_thumbnail to 500 x 375 on one thread (reference only)
+// Prints the median time of each, the ratio scaled / vips, and each path's peak memory
+// (the growth of the maximum resident set of a fresh process running it once).
+//
+// Usage: bench_load [runs]   (default 15)
+#include "Bitmap.h"
+#include "WebImage.h"
+#include "codecs/JpegCodec.h"
+
+// clang-format off
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+#include <vips/vips.h>
+
+using namespace lumadeck;
+
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000;
+constexpr int kDestWidth = 499, kDestHeight = 375;
+
+// A landscape-like picture: soft gradients, waves of light, some fine texture and grain, so
+// the file has about the entropy of a real photo (several megabytes at quality 90).
+void WritePhotoJpeg(const std::string& path) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) std::exit(1);
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = kWidth;
+    cinfo.image_height = kHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 2; // 4:2:0
+    jpeg_start_compress(&cinfo, TRUE);
+    std::mt19937 random(7);
+    std::normal_distribution<double> grain(0.0, 5.0);
+    std::vector<double> xs(kWidth);
+    for (int x = 0; x < kWidth; ++x)
+        xs[x] = double(x) / kWidth;
+    std::vector<uint8_t> row(size_t(kWidth) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const double fy = double(cinfo.next_scanline) / kHeight;
+        for (int x = 0; x < kWidth; ++x) {
+            const double fx = xs[x];
+            const double wave = std::sin(fx * 31.0 + std::sin(fy * 9.0) * 4.0) * 0.5 + 0.5;
+            const double leaves = std::sin(fx * 900.0 + fy * 300.0) * std::sin(fy * 1100.0);
+            const double sky = fy < 0.4 ? 1.0 - fy : 0.3;
+            const double g = grain(random);
+            auto c = [](double v) { return uint8_t(std::clamp(v, 0.0, 255.0)); };
+            row[3 * x] = c(50 + 110 * sky + 50 * wave + 18 * leaves + g);
+            row[3 * x + 1] = c(70 + 80 * wave + 40 * fx + 25 * leaves + g);
+            row[3 * x + 2] = c(40 + 160 * sky * (1 - 0.4 * wave) + 10 * leaves + g);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(out);
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+uint32_t g_sink = 0; // keeps results alive
+
+void RunFull(const std::string& path) {
+    const std::vector<uint8_t> data = ReadAll(path);
+    const PixelImage image = JpegCodec::instance().decode(data);
+    TBitmap dest(kDestWidth, kDestHeight);
+    dest.Canvas().DrawImage(Rect(0, 0, kDestWidth, kDestHeight), image);
+    g_sink += dest.Canvas().PixelAt(kDestWidth / 2, kDestHeight / 2);
+}
+
+void RunScaled(const std::string& path) {
+    TWebImage loader;
+    loader.Picture.LoadFromFile(path);
+    TBitmap dest(kDestWidth, kDestHeight);
+    dest.Canvas().StretchDraw(Rect(0, 0, kDestWidth, kDestHeight), *loader.Picture.Graphic());
+    g_sink += dest.Canvas().PixelAt(kDestWidth / 2, kDestHeight / 2);
+}
+
+void RunVips(const std::string& path) {
+    VipsImage* thumb = nullptr;
+    if (vips_thumbnail(path.c_str(), &thumb, 500, "height", 375, "size", VIPS_SIZE_FORCE,
+                       nullptr) != 0) {
+        std::fprintf(stderr, "vips_thumbnail: %s\n", vips_error_buffer());
+        std::exit(1);
+    }
+    size_t size = 0;
+    void* pixels = vips_image_write_to_memory(thumb, &size); // runs the pipeline
+    if (!pixels) std::exit(1);
+    g_sink += static_cast<const uint8_t*>(pixels)[size / 2];
+    g_free(pixels);
+    g_object_unref(thumb);
+}
+
+void InitVips(const char* argv0) {
+    if (VIPS_INIT(argv0) != 0) std::exit(1);
+    vips_concurrency_set(1);
+    vips_cache_set_max(0); // every run does the whole work
+}
+
+using Path = void (*)(const std::string&);
+
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t); // all threads (vips runs its pipeline in one)
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Timing {
+    double wallMs; // median
+    double cpuMs;  // median
+};
+
+// Wall time and CPU time of each run; the CPU time stays honest on a busy machine.
+Timing Measure(Path run, const std::string& file, int runs) {
+    run(file); // warm-up
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = CpuMs();
+        run(file);
+        cpu.push_back(CpuMs() - c0);
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+}
+
+// The peak resident set of this process image (VmHWM; unlike ru_maxrss it starts afresh at
+// exec, so a child does not inherit its parent's peak).
+long PeakRssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Child mode: run one path once and print how far the peak resident set grew.
+int PeakChild(const std::string& mode, const std::string& file, const char* argv0) {
+    if (mode == "vips") InitVips(argv0);
+    const long before = PeakRssKb();
+    if (mode == "full") RunFull(file);
+    if (mode == "scaled") RunScaled(file);
+    if (mode == "vips") RunVips(file);
+    std::printf("%ld\n", PeakRssKb() - before);
+    return 0;
+}
+
+// Runs this program in peak mode for one path and reads its answer (in KiB).
+long PeakOf(const char* self, const std::string& mode, const std::string& file) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl(self, self, "--peak", mode.c_str(), file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[64] = {};
+    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return n > 0 ? std::atol(buffer) : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--peak") == 0)
+        return PeakChild(argv[2], argv[3], argv[0]);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+
+    char dir[] = "/tmp/lumadeck-bench-load-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    const std::string file = std::string(dir) + "/photo.jpg";
+    WritePhotoJpeg(file);
+    const long fileBytes = static_cast<long>(ReadAll(file).size());
+    std::printf(
+        "bench_load: %d x %d JPEG, quality 90, 4:2:0, %.1f MB, to %d x %d, median of %d runs\n",
+        kWidth, kHeight, fileBytes / 1e6, kDestWidth, kDestHeight, runs);
+
+    // Peaks first, from fresh processes.
+    const long peakFull = PeakOf("/proc/self/exe", "full", file);
+    const long peakScaled = PeakOf("/proc/self/exe", "scaled", file);
+    const long peakVips = PeakOf("/proc/self/exe", "vips", file);
+
+    InitVips(argv[0]);
+    const Timing full = Measure(RunFull, file, runs);
+    const Timing scaled = Measure(RunScaled, file, runs);
+    const Timing vips = Measure(RunVips, file, runs);
+
+    std::printf("  %-28s %10s %10s %12s\n", "path", "wall ms", "CPU ms", "peak MB");
+    auto line = [](const char* name, const Timing& t, long peakKb) {
+        std::printf("  %-28s %10.1f %10.1f %12.1f\n", name, t.wallMs, t.cpuMs, peakKb / 1024.0);
+    };
+    line("full decode + stretch", full, peakFull);
+    line("DCT-scaled (TWebImage)", scaled, peakScaled);
+    line("vips_thumbnail (reference)", vips, peakVips);
+    std::printf("  ratio scaled / vips: %.2f wall, %.2f CPU (goal <= 0.80)\n",
+                scaled.wallMs / vips.wallMs, scaled.cpuMs / vips.cpuMs);
+    std::printf("  ratio scaled / full: %.2f wall, %.2f CPU\n", scaled.wallMs / full.wallMs,
+                scaled.cpuMs / full.cpuMs);
+    std::printf("  peak memory: growth of the peak resident set of a fresh process running the "
+                "path once (file data included)\n");
+
+    std::remove(file.c_str());
+    rmdir(dir);
+    vips_shutdown();
+    return g_sink == 0xFFFFFFFF; // never; keeps g_sink used
+}
