@@ -1,0 +1,18 @@
+// fuzz-libs: lumadeck_raster
+// The BMP codec on arbitrary bytes. Anything but a picture or a lumadeck::Error is a finding.
+#include "Errors.h"
+#include "FuzzLimits.h"
+#include "codecs/BmpCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    lumadeck::DecodeOptions options;
+    options.MaxPixels = lumadeck::fuzz::kMaxPixels;
+    try {
+        lumadeck::fuzz::Touch(lumadeck::BmpCodec::instance().decode({data, size}, options));
+    } catch (const lumadeck::Error&) {
+    }
+    return 0;
+}

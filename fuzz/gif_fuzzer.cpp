@@ -1,0 +1,18 @@
+// fuzz-libs: lumadeck_raster
+// The GIF codec on arbitrary bytes. Anything but a picture or a lumadeck::Error is a finding.
+#include "Errors.h"
+#include "FuzzLimits.h"
+#include "codecs/GifCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    lumadeck::DecodeOptions options;
+    options.MaxPixels = lumadeck::fuzz::kMaxPixels;
+    try {
+        lumadeck::fuzz::Touch(lumadeck::GifCodec::instance().decode({data, size}, options));
+    } catch (const lumadeck::Error&) {
+    }
+    return 0;
+}
