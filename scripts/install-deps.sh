@@ -10,6 +10,8 @@ PACKAGES=(
   libjpeg62-turbo-dev libgif-dev
   libx11-dev libxext-dev libxrandr-dev
   fonts-dejavu-core
+  # Tahoma (Wine's free version), the options dialog's font
+  fonts-wine
   # tests
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick

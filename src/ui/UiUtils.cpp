@@ -7,18 +7,36 @@
 
 namespace lumadeck {
 
+namespace {
+
+// Tahoma itself where fontconfig knows it; else Wine's free Tahoma (package fonts-wine) when it
+// is on the system, which fontconfig does not index, so it is added for this program alone.
+// Only its regular face: Wine's bold face is barely heavier at 11 pixels, while the bold that
+// the font engine makes from the regular one reads like Tahoma Bold.
+QString TahomaFamily() {
+    static const QString family = [] {
+        if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
+            return QStringLiteral("Tahoma");
+        const int id =
+            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        const QStringList families =
+            id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
+}
+
+} // namespace
+
 QFont FormFont() {
-    // Tahoma is narrow; where it is missing, a condensed face keeps the German texts inside
-    // the fixed label sizes better than the wider default sans.
-    static const char* const Faces[] = {"Tahoma", "DejaVu Sans Condensed", "Liberation Sans",
-                                        "DejaVu Sans"};
-    const QStringList installed = QFontDatabase::families();
     QFont font;
-    for (const char* face : Faces) {
-        if (installed.contains(QString::fromLatin1(face), Qt::CaseInsensitive)) {
-            font.setFamily(QString::fromLatin1(face));
-            break;
-        }
+    const QString tahoma = TahomaFamily();
+    if (!tahoma.isEmpty()) {
+        font.setFamily(tahoma);
+    } else if (QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {
+        // Narrow like Tahoma, so the German texts keep inside the fixed label sizes.
+        font.setFamily(QStringLiteral("DejaVu Sans"));
+        font.setStretch(QFont::Condensed);
     }
     font.setPixelSize(11);
     return font;
