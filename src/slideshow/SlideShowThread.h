@@ -16,6 +16,7 @@
 #include "SlideShow.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class Surface;
 class TWebImage;
 class UiBridge;
 class PicturePrefetcher;
+struct PreparedPicture;
 
 // The message shown when the scan finds nothing, and its title.
 inline constexpr const char* const NoPicturesMessage = "Es konnten keine Bilder gefunden werden.";
@@ -36,6 +38,12 @@ inline constexpr const char* const SearchingBannerText = "Suche Bilder in %s..."
 inline constexpr uint32_t CompositionKeyColor = 0xFF00FF;
 // How far from the key colour a composition pixel may lie and still be transparent.
 inline constexpr int32_t CompositionTolerance = 64;
+
+// Where the tiles of a texture of iw x ih go on a W x H background: column by column (each
+// from the top), columns 0 to W div iw and rows 0 to H div ih, both bounds included, so the
+// tiles always reach the right and bottom edges.
+void ForEachTextureTile(int32_t W, int32_t H, int32_t iw, int32_t ih,
+                        const std::function<void(int32_t x, int32_t y)>& tile);
 
 class TSlideShowThread {
 public:
@@ -98,8 +106,16 @@ public:
     // Loads, places, composes and fades in one picture, waits, and clears or dims. Returns
     // false when a failure cut it short.
     bool ShowPicture(const std::string& path);
-    // Frame, shadow and the stretched picture on the key colour, bw x bh.
-    void Compose(int32_t bw, int32_t bh);
+    // The box of a w x h picture box (picture plus shadow and frame): fitted into cell in album
+    // mode, scaled for the screen or to Size in stack mode (at the origin).
+    TRect BoxFor(uint16_t w, uint16_t h, const TRect& cell) const;
+    // The size a pw x ph picture is stretched to inside its box; false when nothing is drawn.
+    bool InnerSizeFor(int32_t pw, int32_t ph, int32_t& dw, int32_t& dh) const;
+    // Frame, shadow and the stretched picture on the key colour, bw x bh: the picture from
+    // prepared when it was drawn ahead, else from FLoader (loading path first if prepared
+    // holds no usable drawing).
+    void Compose(int32_t bw, int32_t bh, const PreparedPicture* prepared = nullptr,
+                 const std::string& path = {});
 
     // --- Fades -------------------------------------------------------------------------------
     void FadeInPicture(uint16_t steps);
@@ -145,8 +161,10 @@ public:
     std::shared_ptr<Surface> FSurface;
 
     // Decoding ahead: while a picture is on the screen, the next one may be decoded on another
-    // thread. Off by default; Resume switches it on where a second core exists.
+    // thread. Off by default; Resume switches it on where a second core exists. Takes effect
+    // when the picture loop starts (or at StartDecodeAhead).
     void EnableDecodeAhead(bool on);
+    void StartDecodeAhead();
 
 private:
     bool IsAlbum() const { return FMode == "album"; }
@@ -155,7 +173,11 @@ private:
     // Delay(t).
     template <typename BlendStep> void RunSteps(uint16_t n, BlendStep&& blendStep);
 
+    // Starts decoding the picture after FPictureIndex ahead.
+    void PrepareNext();
+
     Parts FParts;
+    bool FDecodeAhead = false;
     // Scratch for the blends: the surface area being blended, reused between steps and fades.
     TBitmap FWork;
     std::vector<uint8_t> FWeights;

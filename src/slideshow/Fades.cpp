@@ -1,0 +1,46 @@
+// The three blends of the worker: a picture fading in, a rectangle fading back to the
+// background, and the whole screen dimmed a quarter of the way toward the background.
+#include "Blend.h"
+#include "SlideShowThread.h"
+#include "Surface.h"
+
+namespace lumadeck {
+
+template <typename BlendStep> void TSlideShowThread::RunSteps(uint16_t n, BlendStep&& blendStep) {
+    const uint32_t S = static_cast<uint32_t>(FSeconds) * 1000u;
+    const uint32_t t = n >= 2 ? S / (static_cast<uint32_t>(n) - 1u) : S;
+    for (uint32_t d = 1; d < n; ++d) {
+        blendStep(static_cast<int32_t>(d * 255u / n));
+        Delay(t);
+    }
+    blendStep(255);
+    Delay(t);
+}
+
+void TSlideShowThread::FadeInPicture(uint16_t steps) {
+    // The mask is built once and serves every step.
+    BuildKeyWeights(FComposition, CompositionKeyColor, CompositionTolerance, FWeights);
+    const int32_t w = FComposition.Width();
+    const int32_t h = FComposition.Height();
+    RunSteps(steps, [&](int32_t level) {
+        BlendOnto(*FSurface, FPictureRect.Left, FPictureRect.Top, FComposition, 0, 0, w, h,
+                  FWeights.data(), level, FWork);
+    });
+    FLastTick = FParts.TheClock->Now();
+}
+
+void TSlideShowThread::FadeOutRect(const TRect& r, uint16_t steps) {
+    // The background under r is blended straight from FBackground; no copy of it is needed.
+    RunSteps(steps, [&](int32_t level) {
+        BlendOnto(*FSurface, r.Left, r.Top, FBackground, r.Left, r.Top, r.Width(), r.Height(),
+                  nullptr, level, FWork);
+    });
+    FLastTick = FParts.TheClock->Now();
+}
+
+void TSlideShowThread::DimScreen() {
+    BlendOnto(*FSurface, 0, 0, FBackground, 0, 0, FScreenWidth, FScreenHeight, nullptr, 64, FWork);
+    FLastTick = FParts.TheClock->Now();
+}
+
+} // namespace lumadeck

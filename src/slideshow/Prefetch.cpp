@@ -1,0 +1,109 @@
+#include "Prefetch.h"
+
+#include "Clock.h"
+#include "FileUtils.h"
+#include "WebImage.h"
+
+#include <cerrno>
+#include <chrono>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace lumadeck {
+
+PicturePrefetcher::PicturePrefetcher(DrawSize drawSize)
+    : FDrawSize(std::move(drawSize)), FThread([this] { Run(); }) {}
+
+PicturePrefetcher::~PicturePrefetcher() {
+    {
+        std::lock_guard lock(FMutex);
+        FQuit = true;
+        FJob.clear();
+    }
+    FChanged.notify_all();
+    FThread.join();
+}
+
+void PicturePrefetcher::Prepare(const std::string& path) {
+    if (!IsJpegFile(path)) return;
+    {
+        std::lock_guard lock(FMutex);
+        if (FActive == path || (FResult && FResult->Path == path)) return;
+        FResult.reset();
+        FJob = path;
+    }
+    FChanged.notify_all();
+}
+
+std::unique_ptr<PreparedPicture> PicturePrefetcher::Take(const std::string& path,
+                                                         const StopSignal& stop, bool& stopped) {
+    stopped = false;
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        if (FResult && FResult->Path == path) return std::move(FResult);
+        if (FActive != path && FJob != path) return nullptr;
+        if (stop.Requested()) {
+            stopped = true;
+            return nullptr;
+        }
+        // The stop signal has its own condition variable; look at it every few milliseconds
+        // while the (uninterruptible) decode finishes.
+        FChanged.wait_for(lock, std::chrono::milliseconds(5));
+    }
+}
+
+void PicturePrefetcher::Run() {
+    {
+        // The same lowered priority as the worker it serves.
+        const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, tid);
+        if (!(nice == -1 && errno != 0)) (void)setpriority(PRIO_PROCESS, tid, nice + 1);
+    }
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        FChanged.wait(lock, [&] { return FQuit || !FJob.empty(); });
+        if (FQuit) return;
+        FActive = std::move(FJob);
+        FJob.clear();
+        const std::string path = FActive;
+        lock.unlock();
+        std::unique_ptr<PreparedPicture> result = PrepareNow(path);
+        lock.lock();
+        FActive.clear();
+        // A newer job replaces this result unseen.
+        if (FJob.empty() && !FQuit) FResult = std::move(result);
+        FChanged.notify_all();
+    }
+}
+
+std::unique_ptr<PreparedPicture> PicturePrefetcher::PrepareNow(const std::string& path) {
+    auto result = std::make_unique<PreparedPicture>();
+    result->Path = path;
+    // A loader of its own for each picture: once the picture is drawn, the file data and the
+    // decoded pixels go with it and only the drawn picture stays.
+    TWebImage loader;
+    try {
+        loader.Picture.LoadFromFile(path);
+    } catch (const std::exception&) {
+        return result; // Loaded stays false
+    }
+    result->Loaded = true;
+    result->Width = loader.Width();
+    result->Height = loader.Height();
+    int32_t dw = 0;
+    int32_t dh = 0;
+    if (!FDrawSize(result->Width, result->Height, dw, dh)) return result;
+    try {
+        result->Stretched.SetSize(dw, dh);
+        loader.Picture.Graphic()->Draw(result->Stretched.Canvas(), Rect(0, 0, dw, dh));
+        result->Drawn = true;
+    } catch (const std::exception&) {
+        result->Failure = std::current_exception();
+        result->Stretched.SetSize(0, 0);
+    }
+    return result;
+}
+
+} // namespace lumadeck

@@ -1,0 +1,131 @@
+#include "SlideShowThread.h"
+
+#include "Prefetch.h"
+#include "Surface.h"
+#include "UiBridge.h"
+#include "WebImage.h"
+
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lumadeck {
+
+namespace {
+
+// One step below normal priority: on Linux the nice value of the calling thread alone.
+void LowerThreadPriority() {
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, tid);
+    if (nice == -1 && errno != 0) return;
+    // Failing to lower it is harmless: the worker only competes a little more for the CPU.
+    (void)setpriority(PRIO_PROCESS, tid, nice + 1);
+}
+
+} // namespace
+
+TSlideShowThread::TSlideShowThread(const TSlideShowProperties& show, Parts parts)
+    : FLoader(std::make_unique<TWebImage>()), FShow(show), FParts(std::move(parts)) {
+    FLoader->AutoSize = true;
+}
+
+TSlideShowThread::~TSlideShowThread() = default;
+
+void TSlideShowThread::Resume(std::unique_ptr<TSlideShowThread> thread,
+                              std::function<void()> onEnded) {
+    TSlideShowThread* self = thread.get();
+    // Decoding ahead pays only where another core can do it while the worker waits.
+    self->EnableDecodeAhead(std::thread::hardware_concurrency() > 1);
+    std::thread worker([self, onEnded = std::move(onEnded)] {
+        LowerThreadPriority();
+        try {
+            self->Execute();
+        } catch (...) {
+            // An error that escapes the run ends it, as an exception ends a thread's Execute;
+            // nothing is shown.
+        }
+        try {
+            if (self->OnTerminate) {
+                self->FParts.Bridge->Synchronize([self] { self->OnTerminate(*self); });
+            }
+        } catch (...) {
+            // The handler's error has nowhere to go on this thread.
+        }
+        delete self;
+        if (onEnded) onEnded();
+    });
+    thread.release(); // owned by the running thread now
+    worker.detach();
+}
+
+void TSlideShowThread::Terminate() {
+    FParts.Stop->Request();
+}
+
+bool TSlideShowThread::Terminated() const {
+    return FParts.Stop->Requested();
+}
+
+void TSlideShowThread::CopySettings() {
+    FFolder = FShow.Folder;
+    FTexture = FShow.Texture;
+    FColor = FShow.Color;
+    FFrameColor = FShow.FrameColor;
+    FFrameWidth = FShow.FrameWidth;
+    FShadow = FShow.Shadow;
+    FRandomOrder = FShow.RandomOrder;
+    FSeconds = FShow.Seconds;
+    FMode = FShow.Mode;
+    FFadeIn = FShow.FadeIn;
+    FFadeOut = FShow.FadeOut;
+    FClear = FShow.Clear;
+    FSize = FShow.Size;
+    FRows = FShow.Rows;
+    FColumns = FShow.Columns;
+    FPadding = FShow.Padding;
+    FRandomPos = FShow.RandomPos;
+    FScreenHeight = static_cast<uint16_t>(FParts.Canvas->Height());
+    FScreenWidth = static_cast<uint16_t>(FParts.Canvas->Width());
+    FSurface = FParts.Canvas;
+}
+
+void TSlideShowThread::Execute() {
+    CopySettings();
+    FLastTick = FParts.TheClock->Now();
+    FShownSinceClear = 0;
+    FShownThisPass = 0;
+    PaintBackground();
+    if (IsAlbum()) LayoutAlbumGrid();
+    const TRect banner = ShowBanner();
+    FindPictures(FShow.Folder);
+    OrderPictures();
+    EraseBanner(banner);
+    if (FPictures.empty()) {
+        // Asked for even after a stop during the scan; the bridge cancels it when the program
+        // is ending.
+        FParts.Bridge->ShowMessageBox(NoPicturesMessage, NoPicturesTitle, TMsgIcon::Error);
+        return;
+    }
+    StartDecodeAhead();
+    while (!Terminated())
+        ShowNext();
+}
+
+void TSlideShowThread::ShowNext() {
+    // A copy: a reshuffle at the end of a pass rewrites the list while the picture is shown.
+    const std::string path = FPictures[static_cast<size_t>(FPictureIndex)];
+    (void)ShowPicture(path);
+    ++FPictureIndex;
+    if (FPictureIndex == static_cast<int32_t>(FPictures.size())) FPictureIndex = 0;
+}
+
+void TSlideShowThread::Delay(uint32_t ms) {
+    const Clock::Tick deadline = FLastTick + static_cast<Clock::Tick>(ms);
+    FParts.TheClock->SleepUntil(deadline, FParts.Stop.get());
+    FLastTick = FParts.TheClock->Now();
+}
+
+} // namespace lumadeck

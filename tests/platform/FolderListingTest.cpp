@@ -1,0 +1,91 @@
+#include "FolderListing.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumadeck {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ListingFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/lumadeck-listing-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        FRoot = pattern;
+    }
+    void TearDown() override { fs::remove_all(FRoot); }
+    void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+    fs::path FRoot;
+};
+
+TEST_F(ListingFolder, EveryEntryWithItsKindLinksResolved) {
+    Touch(FRoot / "a.jpg");
+    Touch(FRoot / ".hidden.gif");
+    fs::create_directory(FRoot / "sub");
+    fs::create_directory_symlink(FRoot / "sub", FRoot / "link-to-sub");
+    fs::create_symlink(FRoot / "a.jpg", FRoot / "link-to-file.jpg");
+    fs::create_symlink(FRoot / "missing", FRoot / "broken.jpg");
+    ASSERT_EQ(mkfifo((FRoot / "pipe.jpg").c_str(), 0600), 0);
+
+    TFolderIdentity id;
+    std::vector<TFolderEntry> entries;
+    ASSERT_TRUE(ListFolder(FRoot.string(), id, entries));
+    std::map<std::string, TEntryKind> kinds;
+    for (const auto& e : entries)
+        kinds[e.Name] = e.Kind;
+    const std::map<std::string, TEntryKind> expected = {
+        {"a.jpg", TEntryKind::File},
+        {".hidden.gif", TEntryKind::File},
+        {"sub", TEntryKind::Folder},
+        {"link-to-sub", TEntryKind::Folder},
+        {"link-to-file.jpg", TEntryKind::File},
+        {"broken.jpg", TEntryKind::Other},
+        {"pipe.jpg", TEntryKind::Other},
+    };
+    EXPECT_EQ(kinds, expected); // "." and ".." are not listed
+    EXPECT_EQ(entries.size(), expected.size());
+
+    // A folder reached through a link has the folder's own identity.
+    TFolderIdentity sub, viaLink;
+    std::vector<TFolderEntry> ignored;
+    ASSERT_TRUE(ListFolder((FRoot / "sub").string(), sub, ignored));
+    ASSERT_TRUE(ListFolder((FRoot / "link-to-sub").string(), viaLink, ignored));
+    EXPECT_EQ(sub, viaLink);
+    EXPECT_FALSE(sub == id);
+}
+
+TEST_F(ListingFolder, WhatCannotBeListedGivesFalse) {
+    Touch(FRoot / "file");
+    ASSERT_EQ(mkfifo((FRoot / "pipe").c_str(), 0600), 0);
+    TFolderIdentity id;
+    std::vector<TFolderEntry> entries{{"stale", TEntryKind::File}};
+    EXPECT_FALSE(ListFolder((FRoot / "missing").string(), id, entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(ListFolder((FRoot / "file").string(), id, entries));
+    EXPECT_FALSE(ListFolder((FRoot / "pipe").string(), id, entries)); // no hang on a FIFO
+    EXPECT_FALSE(ListFolder(std::string(5000, 'a'), id, entries));    // path too long
+}
+
+TEST_F(ListingFolder, EmptyPathListsTheCurrentFolder) {
+    Touch(FRoot / "here.bmp");
+    const fs::path before = fs::current_path();
+    fs::current_path(FRoot);
+    TFolderIdentity id;
+    std::vector<TFolderEntry> entries;
+    const bool ok = ListFolder("", id, entries);
+    fs::current_path(before);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Name, "here.bmp");
+}
+
+} // namespace
+} // namespace lumadeck

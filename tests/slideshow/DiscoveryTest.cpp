@@ -1,0 +1,233 @@
+// The picture scan and the order of the list.
+#include "Discovery.h"
+
+#include "Registry.h"
+#include "SlideShowFixtures.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <unistd.h>
+
+namespace lumadeck {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Scan(const std::string& folder, const StopSignal* stop = nullptr) {
+    std::vector<std::string> found;
+    FindPictureFiles(folder, found, stop);
+    return found;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(FindPictures, PathsAreTheFolderWithADelimiterAndTheNameAsListed) {
+    TempDir dir;
+    MakeFolders(dir / "Fotos/Urlaub");
+    WriteFile(dir / "Fotos/a.jpg", "");
+    WriteFile(dir / "Fotos/Urlaub/b.gif", "");
+    const std::string root = dir / "Fotos";
+    EXPECT_EQ(Sorted(Scan(root)), Sorted({root + "/a.jpg", root + "/Urlaub/b.gif"}));
+    EXPECT_EQ(Sorted(Scan(root + "/")), Sorted({root + "/a.jpg", root + "/Urlaub/b.gif"}));
+}
+
+TEST(FindPictures, ExtensionsHiddenFilesAndFoldersNamedLikePictures) {
+    TempDir dir;
+    for (const char* name : {"photo.JPG", "x.Jpeg", "y.BMP", "z.gif", ".hidden.jpg", "a.jpe",
+                             "b.png", "c.tif", "d.ico", "jpg", "e.jpg.txt"}) {
+        WriteFile(dir / name, "");
+    }
+    MakeFolders(dir / "holiday.jpg");
+    WriteFile(dir / "holiday.jpg/inside.bmp", "");
+    const std::string r = dir.Path() + "/";
+    EXPECT_EQ(Sorted(Scan(dir.Path())),
+              Sorted({r + "photo.JPG", r + "x.Jpeg", r + "y.BMP", r + "z.gif", r + ".hidden.jpg",
+                      r + "holiday.jpg/inside.bmp"}));
+}
+
+TEST(FindPictures, ThumbsAndPagesAreSkippedAtAnyDepthInAnyCase) {
+    TempDir dir;
+    for (const char* folder : {"Thumbs", "THUMBS", "pages", "deep/er/thumbs", "deep/PaGeS/x"}) {
+        MakeFolders(dir / folder);
+        WriteFile(dir / (std::string(folder) + "/skipped.jpg"), "");
+    }
+    for (const char* folder : {"thumbs2", "My Pages", ".hidden", "deep/er/kept"}) {
+        MakeFolders(dir / folder);
+        WriteFile(dir / (std::string(folder) + "/kept.jpg"), "");
+    }
+    const std::string r = dir.Path() + "/";
+    EXPECT_EQ(Sorted(Scan(dir.Path())),
+              Sorted({r + "thumbs2/kept.jpg", r + "My Pages/kept.jpg", r + ".hidden/kept.jpg",
+                      r + "deep/er/kept/kept.jpg"}));
+}
+
+TEST(FindPictures, DepthFirstInListingOrder) {
+    TempDir dir;
+    MakeFolders(dir / "a/b");
+    WriteFile(dir / "a/b/1.jpg", "");
+    WriteFile(dir / "a/2.jpg", "");
+    WriteFile(dir / "3.jpg", "");
+    // Whatever order the file system lists them in, a folder's pictures come together and a
+    // subfolder's come right where the subfolder is met: "a/b/1.jpg" never follows "3.jpg"
+    // with "a/2.jpg" between them in a way that splits folder a.
+    const std::vector<std::string> found = Scan(dir.Path());
+    ASSERT_EQ(found.size(), 3u);
+    const auto pos = [&](const std::string& s) {
+        return std::find(found.begin(), found.end(), dir / s) - found.begin();
+    };
+    EXPECT_EQ(std::abs(pos("a/b/1.jpg") - pos("a/2.jpg")), 1);
+}
+
+TEST(FindPictures, ALinkLoopEndsWithEveryPictureOnce) {
+    TempDir dir;
+    MakeFolders(dir / "root/sub");
+    WriteFile(dir / "root/a.jpg", "");
+    WriteFile(dir / "root/sub/b.jpg", "");
+    fs::create_directory_symlink(dir / "root", dir / "root/sub/up");    // back to the parent
+    fs::create_directory_symlink(dir / "root/sub", dir / "root/again"); // a second way in
+    const std::vector<std::string> found = Scan(dir / "root");
+    ASSERT_EQ(found.size(), 2u);
+    std::set<std::string> names;
+    for (const auto& f : found)
+        names.insert(fs::path(f).filename());
+    EXPECT_EQ(names, (std::set<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST(FindPictures, ATenThousandLevelTreeScansWithoutACrash) {
+    TempDir dir;
+    WriteFile(dir / "top.jpg", "");
+    // Made with descriptors: the paths soon grow longer than the system takes in one call.
+    int fd = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < 10000; ++level) {
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << level;
+        if (level == 5) {
+            const int f = openat(fd, "d/deep.jpg", O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(f, 0);
+            ::close(f);
+        }
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    ::close(fd);
+    const std::vector<std::string> found = Scan(dir.Path());
+    // The levels within the system's path length are scanned; deeper ones cannot be opened by
+    // path and add nothing.
+    EXPECT_EQ(Sorted(found), Sorted({dir / "top.jpg", dir / "d/d/d/d/d/d/deep.jpg"}));
+}
+
+TEST(FindPictures, UnreadableOrMissingFoldersAddNothing) {
+    TempDir dir;
+    EXPECT_TRUE(Scan(dir / "missing").empty());
+    WriteFile(dir / "file.jpg", "");
+    EXPECT_TRUE(Scan(dir / "file.jpg").empty());
+}
+
+TEST(FindPictures, EmptyFolderScansTheCurrentDirectoryWithBareNames) {
+    TempDir dir;
+    WriteFile(dir / "here.bmp", "");
+    MakeFolders(dir / "sub");
+    WriteFile(dir / "sub/there.gif", "");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    const std::vector<std::string> found = Scan("");
+    fs::current_path(before);
+    EXPECT_EQ(Sorted(found), Sorted({"here.bmp", "sub/there.gif"}));
+}
+
+TEST(FindPictures, AStopEndsTheScanAtEveryDepth) {
+    TempDir dir;
+    MakeFolders(dir / "a/b");
+    WriteFile(dir / "a/b/1.jpg", "");
+    StopSignal stop;
+    stop.Request();
+    EXPECT_TRUE(Scan(dir.Path(), &stop).empty());
+}
+
+TEST(OrderPictures, SortedOrderResumesAtTheStoredPictureIgnoringCase) {
+    TempDir dir;
+    MakeFolders(dir / "Fotos");
+    for (const char* n : {"c.jpg", "a.jpg", "b.jpg"})
+        WriteFile(dir / ("Fotos/" + std::string(n)), "");
+    struct Case {
+        std::string Stored;
+        int32_t Index;
+    };
+    for (const Case& c : {Case{dir.Path() + "/fotos/B.JPG", 1}, Case{dir / "Fotos/c.jpg", 2},
+                          Case{dir / "Fotos/gone.jpg", 0}, Case{"", 0}}) {
+        RegWriteString("Software\\Lumadeck", "LastPicture", c.Stored);
+        TSlideShowProperties p = Props();
+        p.RandomOrder = false;
+        p.Folder = dir / "Fotos";
+        Rig rig(64, 48, p);
+        rig.Thread->CopySettings();
+        rig.Thread->FindPictures(p.Folder);
+        rig.Thread->OrderPictures();
+        const std::string f = dir / "Fotos/";
+        EXPECT_EQ(rig.Thread->FPictures,
+                  (std::vector<std::string>{f + "a.jpg", f + "b.jpg", f + "c.jpg"}));
+        EXPECT_EQ(rig.Thread->FPictureIndex, c.Index) << c.Stored;
+    }
+}
+
+TEST(OrderPictures, NameOrderIgnoresCaseAndComparesDigitsAsCharacters) {
+    std::vector<std::string> list = {"/p/B.jpg", "/p/2.jpg", "/p/a.jpg", "/p/10.jpg", "/p/C.jpg"};
+    SortPicturesByName(list);
+    EXPECT_EQ(list, (std::vector<std::string>{"/p/10.jpg", "/p/2.jpg", "/p/a.jpg", "/p/B.jpg",
+                                              "/p/C.jpg"}));
+    EXPECT_EQ(FindPictureByName(list, "/P/b.JPG"), 3);
+    EXPECT_EQ(FindPictureByName(list, "/p/b.jpeg"), -1);
+    // Names that are not valid UTF-8 still sort and are found.
+    std::vector<std::string> odd = {"/p/\xff.jpg", "/p/a.jpg"};
+    SortPicturesByName(odd);
+    EXPECT_EQ(FindPictureByName(odd, "/p/\xff.jpg") >= 0, true);
+}
+
+TEST(OrderPictures, RandomOrderIgnoresTheStoredPictureAndReshufflesAfterEachPass) {
+    RegWriteString("Software\\Lumadeck", "LastPicture", "/p/c.jpg");
+    TSlideShowProperties p = Props();
+    Rig rig(64, 48, p);
+    rig.Thread->CopySettings();
+    for (int i = 0; i < 20; ++i)
+        rig.Thread->FPictures.push_back("/p/" + std::to_string(i));
+    const auto original = rig.Thread->FPictures;
+    rig.Thread->OrderPictures();
+    EXPECT_EQ(rig.Thread->FPictureIndex, 0);
+    EXPECT_EQ(Sorted(rig.Thread->FPictures), Sorted(original));
+    // The pass bookkeeping: nothing until the count reaches the list's length.
+    const auto first = rig.Thread->FPictures;
+    rig.Thread->FShownThisPass = 19;
+    rig.Thread->PassBookkeeping();
+    EXPECT_EQ(rig.Thread->FPictures, first);
+    EXPECT_EQ(rig.Thread->FShownThisPass, 19);
+    rig.Thread->FShownThisPass = 20;
+    rig.Thread->FPictureIndex = 7;
+    rig.Thread->PassBookkeeping();
+    EXPECT_EQ(rig.Thread->FShownThisPass, 0);
+    EXPECT_EQ(rig.Thread->FPictureIndex, 7); // the position stays
+    EXPECT_EQ(Sorted(rig.Thread->FPictures), Sorted(original));
+}
+
+TEST(OrderPictures, SortedOrderKeepsItsOrderAtTheEndOfAPass) {
+    TSlideShowProperties p = Props();
+    p.RandomOrder = false;
+    Rig rig(64, 48, p);
+    rig.Thread->CopySettings();
+    rig.Thread->FPictures = {"/a", "/b"};
+    rig.Thread->FShownThisPass = 2;
+    rig.Thread->PassBookkeeping();
+    EXPECT_EQ(rig.Thread->FPictures, (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(rig.Thread->FShownThisPass, 0);
+}
+
+} // namespace
+} // namespace lumadeck

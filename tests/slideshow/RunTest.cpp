@@ -1,0 +1,296 @@
+// The worker as a thread: start, stop at any moment, OnTerminate, decoding ahead, and a long
+// run.
+#include "Random.h"
+#include "Registry.h"
+#include "SlideShowFixtures.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace lumadeck {
+namespace {
+
+using namespace testing_support;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// Counts change reports and wakes a waiting test once a given report has come.
+class ReportGate {
+public:
+    explicit ReportGate(int wanted) : FWanted(wanted) {}
+    void Report() {
+        std::lock_guard lock(FMutex);
+        if (++FCount == FWanted) FReached.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(FMutex);
+        FReached.wait(lock, [&] { return FCount >= FWanted; });
+    }
+    int Count() {
+        std::lock_guard lock(FMutex);
+        return FCount;
+    }
+
+private:
+    const int FWanted;
+    std::mutex FMutex;
+    std::condition_variable FReached;
+    int FCount = 0;
+};
+
+TEST(SlideShow, PropertiesHaveTheirDefaults) {
+    TSlideShow show(std::make_shared<Surface>(16, 16), nullptr, nullptr);
+    EXPECT_EQ(show.Folder, "/usr/share/backgrounds/");
+    EXPECT_EQ(show.Texture, "");
+    EXPECT_EQ(show.Color, 0x444444u);
+    EXPECT_EQ(show.FrameColor, 0xFFFFFFu);
+    EXPECT_EQ(show.FrameWidth, 1);
+    EXPECT_EQ(show.Shadow, 5);
+    EXPECT_TRUE(show.RandomOrder);
+    EXPECT_EQ(show.Seconds, 1);
+    EXPECT_EQ(show.Mode, "stack");
+    EXPECT_TRUE(show.FadeIn);
+    EXPECT_TRUE(show.FadeOut);
+    EXPECT_EQ(show.Clear, 0);
+    EXPECT_EQ(show.Size, 500);
+    EXPECT_EQ(show.Rows, 3);
+    EXPECT_EQ(show.Columns, 4);
+    EXPECT_EQ(show.Padding, 5);
+    EXPECT_TRUE(show.RandomPos);
+    EXPECT_FALSE(show.OnTerminate);
+    EXPECT_EQ(show.Width(), 16);
+    show.Stop(); // before Start: nothing
+    EXPECT_FALSE(show.Running());
+}
+
+TEST(SlideShow, OnTerminateGetsTheWorkerAsSenderAndStopAfterTheEndDoesNothing) {
+    TempDir dir; // empty: the run ends after the message
+    auto bridge = std::make_shared<ImmediateUiBridge>();
+    auto show = std::make_unique<TSlideShow>(std::make_shared<Surface>(200, 100),
+                                             std::make_shared<VirtualClock>(), bridge);
+    show->Folder = dir.Path();
+    std::promise<std::string> terminated;
+    show->OnTerminate = [&](TSlideShowThread& sender) { terminated.set_value(sender.FFolder); };
+    show->Start();
+    EXPECT_EQ(terminated.get_future().get(), dir.Path());
+    ASSERT_TRUE(TSlideShow::WaitForWorkers(std::chrono::seconds(10)));
+    EXPECT_FALSE(show->Running());
+    show->Stop();
+    EXPECT_EQ(bridge->Messages().size(), 1u);
+}
+
+// The worker ends within 100 ms of real time after Stop, wherever it is. The real clock
+// measures only an upper bound here; nothing in the test waits for time to pass.
+void ExpectEndsSoonAfter(steady_clock::time_point stopped) {
+    ASSERT_TRUE(TSlideShow::WaitForWorkers(std::chrono::seconds(10)));
+    EXPECT_LT(steady_clock::now() - stopped, milliseconds(100));
+}
+
+TEST(Stop, DuringTheScan) {
+    TempDir dir;
+    for (int f = 0; f < 200; ++f) {
+        const std::string sub = dir / Numbered("f", f);
+        MakeFolders(sub);
+        for (int i = 0; i < 20; ++i)
+            WriteFile(sub + Numbered("/", i, ".jpg"), "");
+    }
+    auto surface = std::make_shared<Surface>(320, 240);
+    auto show = std::make_unique<TSlideShow>(surface, std::make_shared<SteadyClock>(),
+                                             std::make_shared<ImmediateUiBridge>());
+    show->Folder = dir.Path();
+    // The second change is the banner: the scan starts right after it.
+    ReportGate banner(2);
+    surface->SetChangeListener([&](const TRect&) { banner.Report(); });
+    show->Start();
+    banner.Wait();
+    show->Stop();
+    const auto stopped = steady_clock::now();
+    show.reset();
+    ExpectEndsSoonAfter(stopped);
+}
+
+TEST(Stop, InAFadeWithSeconds300) {
+    TempDir dir;
+    WriteBmp(dir / "a.bmp", 60, 40, 0xFFFFFFu);
+    // Low enough that every blend, the dimming included, reaches the surface as one change.
+    auto surface = std::make_shared<Surface>(320, 64);
+    auto show = std::make_unique<TSlideShow>(surface, std::make_shared<SteadyClock>(),
+                                             std::make_shared<ImmediateUiBridge>());
+    show->Folder = dir.Path();
+    show->Seconds = 300;
+    show->Size = 0;
+    // Background, banner, banner erased, then the first step of the fade-in.
+    auto gate = std::make_shared<ReportGate>(4);
+    surface->SetChangeListener([gate](const TRect&) { gate->Report(); });
+    show->Start();
+    gate->Wait();
+    show->Stop();
+    const auto stopped = steady_clock::now();
+    // The control and the test's own hold on the surface go at once; the worker still owns
+    // what it draws on.
+    show.reset();
+    surface.reset();
+    ExpectEndsSoonAfter(stopped);
+    // The fade ran to its end (its waits cut short), then the display interval and the
+    // dimming: 16 blends, one dimming, and no second picture.
+    EXPECT_EQ(gate->Count(), 3 + 16 + 1);
+}
+
+TEST(Stop, WhileTheEmptyListMessageWaits) {
+    TempDir dir;
+    auto bridge = std::make_shared<ImmediateUiBridge>(true);
+    auto show = std::make_unique<TSlideShow>(std::make_shared<Surface>(320, 240),
+                                             std::make_shared<SteadyClock>(), bridge);
+    show->Folder = dir.Path();
+    bool terminateRan = false;
+    show->OnTerminate = [&](TSlideShowThread&) { terminateRan = true; };
+    show->Start();
+    while (!bridge->MessageBoxShowing())
+        std::this_thread::yield();
+    // Closing the saver: stop the show, release it, and end the program's UI side.
+    show->Stop();
+    show.reset();
+    bridge->Shutdown();
+    const auto stopped = steady_clock::now();
+    ExpectEndsSoonAfter(stopped);
+    EXPECT_FALSE(terminateRan); // cancelled: the program is ending
+}
+
+TEST(Stop, AtManyMomentsOfARunningShow) {
+    TempDir dir;
+    for (int i = 0; i < 6; ++i) {
+        WriteBmp(dir / Numbered("p", i, ".bmp"), 30 + i * 7, 20 + i * 5, 0x3080C0u);
+    }
+    WriteFile(dir / "broken.jpg", "no");
+    for (const int stopAt : {1, 2, 3, 5, 8, 13, 21, 34, 55}) {
+        auto surface = std::make_shared<Surface>(160, 120);
+        auto show = std::make_unique<TSlideShow>(surface, std::make_shared<SteadyClock>(),
+                                                 std::make_shared<ImmediateUiBridge>());
+        show->Folder = dir.Path();
+        show->Seconds = 0; // no waits: the stop meets the worker anywhere in its work
+        show->Mode = stopAt % 2 ? "album" : "stack";
+        show->Clear = 1;
+        auto gate = std::make_shared<ReportGate>(stopAt);
+        surface->SetChangeListener([gate](const TRect&) { gate->Report(); });
+        show->Start();
+        gate->Wait();
+        show->Stop();
+        const auto stopped = steady_clock::now();
+        show.reset();
+        surface.reset();
+        ExpectEndsSoonAfter(stopped);
+    }
+}
+
+// What decoding ahead draws is exactly what the worker's own loading draws.
+TEST(DecodeAhead, SameScreenAsLoadingInTurn) {
+    TempDir dir;
+    for (int i = 0; i < 5; ++i) {
+        WriteJpeg(dir / Numbered("p", i, ".jpg"), 300 + 97 * i, 200 + 61 * i,
+                  [i](int32_t x, int32_t y) {
+                      return static_cast<uint32_t>(((x * (i + 1)) & 0xFF) << 16 |
+                                                   ((y * 3) & 0xFF) << 8 | ((x + y) & 0xFF));
+                  });
+    }
+    WriteFile(dir / "p5-broken.jpg", "no jpeg");
+    std::vector<uint32_t> screens[2];
+    std::vector<Clock::Tick> clocks[2];
+    for (const bool ahead : {false, true}) {
+        for (const char* mode : {"stack", "album"}) {
+            TSlideShowProperties p = Props();
+            p.Folder = dir.Path();
+            p.RandomOrder = false;
+            p.Mode = mode;
+            p.Size = 0;
+            RegWriteString("Software\\Lumadeck", "LastPicture", "");
+            Rig rig(640, 480, p);
+            rig.Prepare();
+            rig.Thread->FindPictures(p.Folder);
+            rig.Thread->OrderPictures();
+            rig.Thread->EnableDecodeAhead(ahead);
+            rig.Thread->StartDecodeAhead();
+            SetRandSeed(4711);
+            for (int i = 0; i < 14; ++i)
+                rig.Thread->ShowNext();
+            clocks[ahead].push_back(rig.TheClock->Now());
+            for (int32_t y = 0; y < 480; ++y) {
+                for (int32_t x = 0; x < 640; ++x) {
+                    screens[ahead].push_back(rig.TheSurface->PixelAt(x, y) & 0xFFFFFF);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(clocks[0], clocks[1]);
+    ASSERT_EQ(screens[0].size(), screens[1].size());
+    EXPECT_TRUE(screens[0] == screens[1]);
+}
+
+// Two thousand pictures, with some that fail, on the virtual clock: every good picture takes
+// exactly its fade-in and its display interval, and nothing leaks (the sanitizer build checks
+// that at the end of the test program).
+TEST(Soak, TwoThousandPictures) {
+    TempDir dir;
+    int broken = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string sub = dir / Numbered("set", i % 7);
+        if (i < 7) MakeFolders(sub);
+        const std::string base = sub + Numbered("/", i);
+        if (i % 97 == 0) {
+            WriteFile(base + ".jpg", "broken");
+            ++broken;
+        } else if (i % 10 == 0) {
+            WriteJpeg(base + ".jpg", 24 + i % 13, 18 + i % 11, [i](int32_t x, int32_t y) {
+                return static_cast<uint32_t>((x * 9 + i) & 0xFF) << 16 |
+                       static_cast<uint32_t>(y * 13 & 0xFF);
+            });
+        } else {
+            WriteBmp(base + ".bmp", 8 + i % 23, 6 + i % 17, static_cast<uint32_t>(i * 2654435761u));
+        }
+    }
+    TSlideShowProperties p = Props();
+    p.Folder = dir.Path();
+    p.Size = 0; // small boxes: the run is about the bookkeeping, not about blending speed
+    Rig rig(320, 240, p);
+    rig.Prepare();
+    rig.Thread->FindPictures(p.Folder);
+    ASSERT_EQ(rig.Thread->FPictures.size(), 2000u);
+    rig.Thread->OrderPictures();
+    rig.Thread->EnableDecodeAhead(true);
+    rig.Thread->StartDecodeAhead();
+    const Clock::Tick t0 = rig.TheClock->Now();
+    for (int i = 0; i < 2000; ++i)
+        rig.Thread->ShowNext();
+    EXPECT_EQ(rig.Thread->FPictureIndex, 0);
+    EXPECT_EQ(rig.Thread->FShownThisPass, 2000 - broken);
+    EXPECT_EQ(rig.TheClock->Now() - t0, Clock::Tick(2000 - broken) * (16 * 66 + 1000));
+}
+
+TEST(Soak, AlbumRunOnItsOwnThreadUntilStopped) {
+    TempDir dir;
+    for (int i = 0; i < 40; ++i) {
+        WriteBmp(dir / Numbered("", i, ".bmp"), 10 + i, 8 + i / 2, 0x102030u * (i + 1));
+    }
+    auto surface = std::make_shared<Surface>(320, 240);
+    auto clock = std::make_shared<VirtualClock>();
+    auto show = std::make_unique<TSlideShow>(surface, clock, std::make_shared<ImmediateUiBridge>());
+    show->Folder = dir.Path();
+    show->Mode = "album";
+    show->Clear = 1;
+    show->Rows = 4;
+    show->Columns = 5;
+    auto gate = std::make_shared<ReportGate>(3000);
+    surface->SetChangeListener([gate](const TRect&) { gate->Report(); });
+    show->Start();
+    gate->Wait();
+    show->Stop();
+    show.reset();
+    ASSERT_TRUE(TSlideShow::WaitForWorkers(std::chrono::seconds(30)));
+    EXPECT_GT(clock->Now(), 100000);
+}
+
+} // namespace
+} // namespace lumadeck

@@ -1,0 +1,28 @@
+// The slideshow draws its searching banner as text, which needs a QGuiApplication; without a
+// display the tests use Qt's offscreen platform. The settings store goes to a temporary
+// folder, so no test touches the user's own settings.
+#include <QtGui/QGuiApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The slideshow stores its resume point with every picture; in memory (where the system
+    // has a shared-memory folder) those flushed writes cost nothing in the long runs.
+    char shm[] = "/dev/shm/lumadeck-slideshow-config-XXXXXX";
+    char tmp[] = "/tmp/lumadeck-slideshow-config-XXXXXX";
+    char* pattern = mkdtemp(shm);
+    if (pattern == nullptr) pattern = mkdtemp(tmp);
+    if (pattern == nullptr) return 2;
+    const std::string config = pattern;
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(config, ignored);
+    return result;
+}
