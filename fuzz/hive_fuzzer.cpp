@@ -2,6 +2,8 @@
 // The registry hive parser on arbitrary text. Besides not crashing, it checks what the store
 // relies on: a text that reads whole is written back unchanged; what a text means survives
 // being written back without its unreadable lines; setting one value changes that value only.
+//
+// Run: hive_fuzzer -dict=fuzz/hive.dict <corpus folder> fuzz/hive-seeds
 #include "HiveDocument.h"
 
 #include <cstdint>
