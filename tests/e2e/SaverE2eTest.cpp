@@ -1,0 +1,325 @@
+// The real program under Xvfb: full-screen saver, input that ends it or not, preview inside a
+// host window, XScreenSaver hosting, signals, the empty-folder message and the dialog modes.
+// clang-format off
+// GoogleTest before Xlib: Xlib defines None, which GoogleTest uses as a name.
+#include <gtest/gtest.h>
+#include "E2eSupport.h"
+// clang-format on
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+
+using namespace e2e;
+
+namespace {
+
+constexpr uint32_t Background = 0x205080;      // as a pixel 0xRRGGBB
+constexpr uint32_t BackgroundColor = 0x805020; // the same as a stored colour 0x00BBGGRR
+constexpr uint32_t Red = 0xFF0000;
+constexpr uint32_t White = 0xFFFFFF;
+const std::string OptionsTitle = "Lumadeck 2.1 Optionen";
+
+std::string Hex(unsigned long v) {
+    std::ostringstream s;
+    s << "0x" << std::hex << v;
+    return s.str();
+}
+
+// One X server, a settings hive and a folder with one red picture.
+class SaverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Fixture = Dir.Path() + "/pictures/";
+        std::filesystem::create_directories(Fixture);
+    }
+
+    void Settings(std::vector<HiveValue> extra = {}, bool withPicture = true) {
+        if (withPicture) WriteBmp(Fixture + "red.bmp", 160, 120, Red);
+        std::vector<HiveValue> values = {
+            Str("Folder", Fixture), Num("UseColor", 1),   Num("Color", BackgroundColor),
+            Num("UseFrame", 1),     Num("FrameWidth", 4), Num("FrameColor", 0xFFFFFF),
+            Num("UseShadow", 0),    Num("FadeIn", 0),     Num("FadeOut", 0),
+            Num("Seconds", 300),    Num("Stack", 1),      Num("Album", 0),
+            Num("UseSize", 1),      Num("Size", 200),     Num("RandomOrder", 0),
+        };
+        values.insert(values.end(), extra.begin(), extra.end());
+        WriteHive(Dir.Path(), values);
+    }
+
+    std::unique_ptr<Program> Start(std::vector<std::string> args,
+                                   std::map<std::string, std::string> env = {}) {
+        return std::make_unique<Program>(*X, Dir.Path(), std::move(args), std::move(env));
+    }
+
+    // Waits until the window shows the framed red picture on the background.
+    bool WaitForPicture(Window w, int minRed = 10000) {
+        Shot s;
+        bool ok = WaitFor(
+            [&] {
+                s = Screenshot(X->Dpy(), w);
+                return s.Count(Red) >= minRed && s.Count(Background) > 0;
+            },
+            20s);
+        if (!ok) KeepShot(s, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        return ok;
+    }
+
+    TempDir Dir;
+    std::string Fixture;
+    std::unique_ptr<XServer> X = std::make_unique<XServer>();
+};
+
+// The bounding box of the pixels of one colour.
+struct Box {
+    int L = 1 << 30, T = 1 << 30, R = -1, B = -1;
+};
+Box BoxOf(const Shot& s, uint32_t rgb) {
+    Box b;
+    for (int y = 0; y < s.H; ++y)
+        for (int x = 0; x < s.W; ++x)
+            if (Near(s.At(x, y), rgb)) {
+                b.L = std::min(b.L, x), b.T = std::min(b.T, y);
+                b.R = std::max(b.R, x), b.B = std::max(b.B, y);
+            }
+    return b;
+}
+
+} // namespace
+
+TEST_F(SaverTest, FullScreenShowsFramedPictureAndEndsOnlyBeyondFivePixels) {
+    Settings();
+    MovePointer(*X, 100, 100);
+    auto p = Start({"/s"});
+    ASSERT_TRUE(WaitForPicture(X->Root())) << "no framed picture on the background";
+
+    Shot s = Screenshot(X->Dpy(), X->Root());
+    // Background in every corner, the picture framed in white (4 pixels) on it.
+    for (auto [x, y] : {std::pair{0, 0}, {s.W - 1, 0}, {0, s.H - 1}, {s.W - 1, s.H - 1}})
+        EXPECT_TRUE(Near(s.At(x, y), Background)) << x << "," << y;
+    Box red = BoxOf(s, Red);
+    int midY = (red.T + red.B) / 2, midX = (red.L + red.R) / 2;
+    EXPECT_TRUE(Near(s.At(red.L - 1, midY), White));
+    EXPECT_TRUE(Near(s.At(red.L - 4, midY), White));
+    EXPECT_TRUE(Near(s.At(red.L - 5, midY), Background));
+    EXPECT_TRUE(Near(s.At(red.R + 4, midY), White));
+    EXPECT_TRUE(Near(s.At(midX, red.T - 4), White));
+    EXPECT_TRUE(Near(s.At(midX, red.B + 5), Background));
+    EXPECT_NEAR(std::max(red.R - red.L + 1, red.B - red.T + 1) + 8, 200, 3); // scaled to Size
+
+    // The system keys are taken while it runs.
+    EXPECT_TRUE(WaitFor([&] { return KeyboardGrabbedByOther(X->Dpy()); }, 5s));
+
+    MovePointer(*X, 103, 100);
+    MovePointer(*X, 105, 105);
+    EXPECT_FALSE(p->WaitExit(700ms)) << "a move of 5 pixels ended the saver";
+    auto t0 = Clock::now();
+    MovePointer(*X, 105, 106);
+    EXPECT_EQ(p->WaitExit(1s), 0);
+    EXPECT_LT(Clock::now() - t0, 1s);
+    EXPECT_FALSE(KeyboardGrabbedByOther(X->Dpy()));
+}
+
+TEST_F(SaverTest, KeyPressEndsTheSaverButAltCombinationsAndF10DoNot) {
+    Settings();
+    auto p = Start({"-S"});
+    ASSERT_TRUE(WaitForPicture(X->Root()));
+    ASSERT_TRUE(WaitFor([&] { return KeyboardGrabbedByOther(X->Dpy()); }, 5s));
+    ASSERT_TRUE(Keys(*X, "alt+x"));
+    ASSERT_TRUE(Keys(*X, "F10"));
+    EXPECT_FALSE(p->WaitExit(700ms)) << "Alt+x or F10 ended the saver";
+    auto t0 = Clock::now();
+    ASSERT_TRUE(Keys(*X, "a"));
+    EXPECT_EQ(p->WaitExit(1s), 0);
+    EXPECT_LT(Clock::now() - t0, 1s);
+}
+
+TEST_F(SaverTest, PreviewDrawsInsideTheHostWindowAndEndsWithIt) {
+    Settings({Num("Size", 50)});
+    Window host = CreateHostWindow(X->Dpy(), 50, 60, 200, 150);
+    auto p = Start({"/p", std::to_string(host)});
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(Background) > 1000; }, 20s));
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(Red) > 100; }, 20s));
+    Shot s = Screenshot(X->Dpy(), X->Root());
+    EXPECT_EQ(s.Count(Background, 50, 60, 200, 150) + s.Count(Red, 50, 60, 200, 150) +
+                  s.Count(White, 50, 60, 200, 150),
+              200 * 150 - Screenshot(X->Dpy(), host).Count(0x000000));
+    // Nothing outside the host window.
+    EXPECT_EQ(s.Count(Background), s.Count(Background, 50, 60, 200, 150));
+    EXPECT_EQ(s.Count(Red), s.Count(Red, 50, 60, 200, 150));
+    EXPECT_EQ(FindWindowByTitle(X->Dpy(), OptionsTitle), 0u);
+    EXPECT_FALSE(KeyboardGrabbedByOther(X->Dpy()));
+
+    // The preview follows the host window's size.
+    XResizeWindow(X->Dpy(), host, 300, 200);
+    XSync(X->Dpy(), False);
+    EXPECT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(0x000000) > 5000; }, 5s))
+        << "the grown area is black beyond the slideshow";
+
+    auto t0 = Clock::now();
+    XDestroyWindow(X->Dpy(), host);
+    XSync(X->Dpy(), False);
+    EXPECT_EQ(p->WaitExit(1s), 0);
+    EXPECT_LT(Clock::now() - t0, 1s);
+}
+
+TEST_F(SaverTest, PreviewWithHandleGluedToSwitchRunsInItsOwnWindow) {
+    Settings({Num("Size", 50)});
+    auto p = Start({"/p:1234"});
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = FindWindowByTitle(X->Dpy(), OptionsTitle)) != 0; }, 20s));
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), w).Count(Background) > 1000; }, 20s));
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(1s), 0);
+}
+
+TEST_F(SaverTest, WindowIdOptionDrawsIntoThatWindowAndLeavesInputToTheHost) {
+    Settings({Num("Size", 50)});
+    Window host = CreateHostWindow(X->Dpy(), 300, 200, 240, 180);
+    auto p = Start({"--window-id", Hex(host), "--root"}, {{"XSCREENSAVER_WINDOW", "0x1"}});
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(Red) > 100; }, 20s));
+    Shot s = Screenshot(X->Dpy(), X->Root());
+    EXPECT_EQ(s.Count(Background), s.Count(Background, 300, 200, 240, 180));
+    EXPECT_FALSE(KeyboardGrabbedByOther(X->Dpy()));
+    MovePointer(*X, 10, 10);
+    MovePointer(*X, 400, 300);
+    ASSERT_TRUE(Keys(*X, "a"));
+    EXPECT_FALSE(p->WaitExit(500ms)) << "input ended a hosted saver";
+    auto t0 = Clock::now();
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(1s), 0);
+    EXPECT_LT(Clock::now() - t0, 1s);
+}
+
+TEST_F(SaverTest, RootOptionDrawsIntoXScreenSaverWindow) {
+    Settings({Num("Size", 50)});
+    Window host = CreateHostWindow(X->Dpy(), 20, 20, 200, 200);
+    auto p = Start({"-root"}, {{"XSCREENSAVER_WINDOW", std::to_string(host)}});
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(Red) > 100; }, 20s));
+    Shot s = Screenshot(X->Dpy(), X->Root());
+    EXPECT_EQ(s.Count(Background), s.Count(Background, 20, 20, 200, 200));
+    p->Signal(SIGINT);
+    EXPECT_EQ(p->WaitExit(1s), 0);
+}
+
+TEST_F(SaverTest, RootOptionWithoutXScreenSaverWindowDrawsOnTheRootWindow) {
+    Settings();
+    auto p = Start({"--root"});
+    ASSERT_TRUE(WaitForPicture(X->Root()));
+    EXPECT_TRUE(Near(Screenshot(X->Dpy(), X->Root()).At(0, 0), Background));
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(1s), 0);
+}
+
+TEST_F(SaverTest, SigtermDuringASlowFadeEndsWithinOneSecond) {
+    Settings({Num("FadeIn", 1), Num("FadeOut", 1), Num("Seconds", 300)});
+    auto p = Start({"/s"});
+    // The banner is gone and the first picture is fading in (for minutes at this setting).
+    ASSERT_TRUE(WaitFor(
+        [&] { return Screenshot(X->Dpy(), X->Root()).Count(Background) >= 640 * 480 - 202 * 152; },
+        20s));
+    auto t0 = Clock::now();
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(1s), 0);
+    EXPECT_LT(Clock::now() - t0, 1s);
+    EXPECT_FALSE(KeyboardGrabbedByOther(X->Dpy()));
+}
+
+TEST_F(SaverTest, EmptyFolderShowsTheMessageBoxAndInputStillEnds) {
+    Settings({}, false);
+    MovePointer(*X, 200, 200);
+    auto p = Start({"/s"});
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindowByTitle(X->Dpy(), "Fehler")) != 0; }, 20s));
+    XWindowAttributes a;
+    ASSERT_TRUE(WaitFor(
+        [&] { return XGetWindowAttributes(X->Dpy(), box, &a) && a.map_state == IsViewable; }, 5s));
+    EXPECT_TRUE(p->Running());
+    auto t0 = Clock::now();
+    MovePointer(*X, 250, 200);
+    EXPECT_EQ(p->WaitExit(1s), 0);
+    EXPECT_LT(Clock::now() - t0, 1s);
+}
+
+TEST_F(SaverTest, DialogModesShowTheOptionsPanel) {
+    Settings();
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"/c"}, std::vector<std::string>{},
+          std::vector<std::string>{"/c:1234"}}) {
+        auto p = Start(args);
+        Window w = 0;
+        ASSERT_TRUE(
+            WaitFor([&] { return (w = FindWindowByTitle(X->Dpy(), OptionsTitle)) != 0; }, 20s));
+        XWindowAttributes a{};
+        ASSERT_TRUE(WaitFor(
+            [&] { return XGetWindowAttributes(X->Dpy(), w, &a) && a.map_state == IsViewable; },
+            5s));
+        EXPECT_EQ(a.width, 400);
+        EXPECT_EQ(a.height, 460);
+        // The panel's face, not the form's black.
+        EXPECT_TRUE(
+            WaitFor([&] { return Screenshot(X->Dpy(), w).Count(0x000000) < 400 * 460 / 4; }, 5s));
+        p->Signal(SIGTERM);
+        EXPECT_EQ(p->WaitExit(2s), 0);
+    }
+}
+
+TEST_F(SaverTest, PasswordModeShowsTheFormAsCreated) {
+    Settings();
+    auto p = Start({"/a", "1234"});
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = FindWindowByTitle(X->Dpy(), OptionsTitle)) != 0; }, 20s));
+    XWindowAttributes a{};
+    ASSERT_TRUE(WaitFor(
+        [&] { return XGetWindowAttributes(X->Dpy(), w, &a) && a.map_state == IsViewable; }, 5s));
+    EXPECT_EQ(a.width, 400);
+    EXPECT_EQ(a.height, 460);
+    EXPECT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), w).Count(0x000000) == 400 * 460; }, 5s));
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(2s), 0);
+}
+
+TEST_F(SaverTest, DefaultSettingsShowTheSamplePictures) {
+    // No hive: the picture folder is the program's own, with the samples beside it.
+    MovePointer(*X, 300, 300);
+    auto p = Start({"/s"});
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Shot s = Screenshot(X->Dpy(), X->Root());
+            return s.Count(0x444444) > 1000 && s.W * s.H - s.Count(0x444444) > 60000;
+        },
+        30s))
+        << "no sample picture on the default background";
+    MovePointer(*X, 320, 300);
+    EXPECT_EQ(p->WaitExit(1s), 0);
+}
+
+TEST(SaverMonitors, FullScreenCoversEveryMonitor) {
+    TempDir dir;
+    XServer x({"640x480", "400x300"});
+    if (ScreenCount(x.Dpy()) != 1 || x.Width() != 1040) GTEST_SKIP() << "no Xinerama here";
+    std::string pictures = dir.Path() + "/p/";
+    std::filesystem::create_directories(pictures);
+    WriteBmp(pictures + "red.bmp", 160, 120, Red);
+    WriteHive(dir.Path(), {Str("Folder", pictures), Num("Color", BackgroundColor), Num("FadeIn", 0),
+                           Num("Seconds", 300), Num("UseShadow", 0)});
+    // Something of the desktop on the second monitor that must not show.
+    Window desktop = XCreateSimpleWindow(x.Dpy(), x.Root(), 640, 0, 400, 300, 0, 0,
+                                         WhitePixel(x.Dpy(), DefaultScreen(x.Dpy())));
+    XMapWindow(x.Dpy(), desktop);
+    XSync(x.Dpy(), False);
+    MovePointer(x, 100, 100);
+    Program p(x, dir.Path(), {"/s"});
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Shot s = Screenshot(x.Dpy(), x.Root());
+            return s.Count(Red, 0, 0, 640, 480) > 1000 &&
+                   s.Count(0x000000, 640, 0, 400, 300) == 400 * 300;
+        },
+        20s))
+        << "the slideshow on the primary monitor and black on the other";
+    Shot s = Screenshot(x.Dpy(), x.Root());
+    EXPECT_EQ(s.Count(Background, 640, 0, 400, 300), 0);
+    MovePointer(x, 800, 100); // over the second monitor
+    EXPECT_EQ(p.WaitExit(1s), 0);
+}
