@@ -226,6 +226,65 @@ __attribute__((target("avx2"))) void BlendScreenAvx2(uint32_t* screen, uint8_t* 
     BlendScreenSsse3(screen + i, work + 3 * i, src + 3 * i, weights + i, pixels - i, alpha);
 }
 
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Blend512(__m512i d, __m512i s,
+                                                                    __m512i a) {
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i dlo = _mm512_unpacklo_epi8(d, zero), dhi = _mm512_unpackhi_epi8(d, zero);
+    __m512i diffLo = _mm512_slli_epi16(_mm512_sub_epi16(_mm512_unpacklo_epi8(s, zero), dlo), 1);
+    __m512i diffHi = _mm512_slli_epi16(_mm512_sub_epi16(_mm512_unpackhi_epi8(s, zero), dhi), 1);
+    __m512i aLo = _mm512_srli_epi16(_mm512_unpacklo_epi8(zero, a), 1);
+    __m512i aHi = _mm512_srli_epi16(_mm512_unpackhi_epi8(zero, a), 1);
+    __m512i lo = _mm512_add_epi16(dlo, _mm512_mulhi_epi16(diffLo, aLo));
+    __m512i hi = _mm512_add_epi16(dhi, _mm512_mulhi_epi16(diffHi, aHi));
+    return _mm512_packus_epi16(lo, hi);
+}
+
+// (The masked forms of broadcast and extract only keep GCC 12 from warning about the
+// undefined vector its plain forms start from.)
+// Sixteen screen pixels per step, four in each 16-byte lane: the picture's bytes 0, 12, 24
+// and 36 start the lanes' 16-byte loads, and the work row gets four 16-byte stores at the same
+// offsets of which 12 bytes each count.
+__attribute__((target("avx512f,avx512bw,ssse3"))) void
+BlendScreenAvx512(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
+                  size_t pixels, int32_t alpha) {
+    const __m512i expand = _mm512_maskz_broadcast_i32x4(
+        0xFFFF, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    const __m512i spread =
+        _mm512_set_epi32(0x0F0F0F0F, 0x0E0E0E0E, 0x0D0D0D0D, 0x0C0C0C0C, 0x0B0B0B0B, 0x0A0A0A0A,
+                         0x09090909, 0x08080808, 0x07070707, 0x06060606, 0x05050505, 0x04040404,
+                         0x03030303, 0x02020202, 0x01010101, 0x00000000);
+    const __m512i pack = _mm512_maskz_broadcast_i32x4(
+        0xFFFF, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
+    const __m128i alpha16 = _mm_set1_epi16(static_cast<short>(alpha));
+    size_t i = 0;
+    for (; i + 18 <= pixels; i += 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
+        if (alpha != 255) w = ScaleWeights128(w, alpha16);
+        const __m512i a = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, w), spread);
+        const uint8_t* s8 = src + 3 * i;
+        __m512i s = _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s8)));
+        s = _mm512_inserti32x4(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s8 + 12)), 1);
+        s = _mm512_inserti32x4(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s8 + 24)), 2);
+        s = _mm512_inserti32x4(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s8 + 36)), 3);
+        s = _mm512_shuffle_epi8(s, expand);
+        const __m512i d = _mm512_loadu_si512(screen + i);
+        const __m512i r = _mm512_and_si512(Blend512(d, s, a), rgb);
+        _mm512_storeu_si512(screen + i, r);
+        const __m512i packed = _mm512_shuffle_epi8(r, pack);
+        uint8_t* w8 = work + 3 * i;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w8),
+                         _mm512_maskz_extracti32x4_epi32(0xF, packed, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w8 + 12),
+                         _mm512_maskz_extracti32x4_epi32(0xF, packed, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w8 + 24),
+                         _mm512_maskz_extracti32x4_epi32(0xF, packed, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w8 + 36),
+                         _mm512_maskz_extracti32x4_epi32(0xF, packed, 3));
+    }
+    BlendScreenAvx2(screen + i, work + 3 * i, src + 3 * i, weights + i, pixels - i, alpha);
+}
+
 #endif
 
 } // namespace
@@ -238,6 +297,8 @@ const char* Name(Kernel kernel) {
         return "ssse3";
     case Kernel::Avx2:
         return "avx2";
+    case Kernel::Avx512:
+        return "avx512";
     }
     return "?";
 }
@@ -251,6 +312,9 @@ bool Supported(Kernel kernel) {
         return __builtin_cpu_supports("ssse3");
     case Kernel::Avx2:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("ssse3");
+    case Kernel::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("ssse3");
 #else
     default:
         return false;
@@ -261,7 +325,7 @@ bool Supported(Kernel kernel) {
 
 std::vector<Kernel> SupportedKernels() {
     std::vector<Kernel> kernels;
-    for (Kernel k : {Kernel::Scalar, Kernel::Ssse3, Kernel::Avx2})
+    for (Kernel k : {Kernel::Scalar, Kernel::Ssse3, Kernel::Avx2, Kernel::Avx512})
         if (Supported(k)) kernels.push_back(k);
     return kernels;
 }
@@ -273,6 +337,7 @@ RowFunction Function(Kernel kernel) {
     case Kernel::Ssse3:
         return BlendSsse3;
     case Kernel::Avx2:
+    case Kernel::Avx512:
         return BlendAvx2;
 #endif
     default:
@@ -288,6 +353,8 @@ ScreenRowFunction ScreenFunction(Kernel kernel) {
         return BlendScreenSsse3;
     case Kernel::Avx2:
         return BlendScreenAvx2;
+    case Kernel::Avx512:
+        return BlendScreenAvx512;
 #endif
     default:
         return BlendScreenScalar;

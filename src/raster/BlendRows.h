@@ -10,7 +10,8 @@
 
 namespace lumadeck::blend {
 
-enum class Kernel { Scalar, Ssse3, Avx2 };
+// Avx512 has its own screen-row kernel; its 24-bit row kernel is the Avx2 one.
+enum class Kernel { Scalar, Ssse3, Avx2, Avx512 };
 
 using RowFunction = void (*)(uint8_t* dst, const uint8_t* src, const uint8_t* weights,
                              size_t pixels, int32_t alpha);
