@@ -80,16 +80,17 @@ void TPicture::LoadFromFile(const std::string& FileName) {
     std::unique_ptr<TGraphic> graphic;
     if (codec->decodesScaled()) {
         const ImageInfo info = codec->probe(data);
-        const TRect area = Rect(0, 0, info.Width, info.Height);
-        DecodeProgress progress = [owner, area](DecodeStage stage, int percent) {
-            owner->Progress(StageOf(stage), static_cast<uint8_t>(percent), area);
+        DecodeProgress progress = [owner](DecodeStage stage, int percent, const ImageInfo& size) {
+            owner->Progress(StageOf(stage), static_cast<uint8_t>(percent),
+                            Rect(0, 0, size.Width, size.Height));
         };
         graphic =
             std::make_unique<ScaledGraphic>(*codec, std::move(data), info, std::move(progress));
     } else {
         DecodeOptions options;
-        options.Progress = [owner](DecodeStage stage, int percent) {
-            owner->Progress(StageOf(stage), static_cast<uint8_t>(percent), TRect{});
+        options.Progress = [owner](DecodeStage stage, int percent, const ImageInfo& size) {
+            owner->Progress(StageOf(stage), static_cast<uint8_t>(percent),
+                            Rect(0, 0, size.Width, size.Height));
         };
         graphic = std::make_unique<PixelGraphic>(codec->decode(data, options));
     }

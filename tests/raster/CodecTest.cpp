@@ -237,7 +237,11 @@ TEST(JpegCodec, ReportsProgressWhileDecoding) {
     const Bytes file = EncodeJpeg(Quadrants(64, 256));
     std::vector<std::pair<DecodeStage, int>> events;
     DecodeOptions options;
-    options.Progress = [&](DecodeStage s, int p) { events.emplace_back(s, p); };
+    options.Progress = [&](DecodeStage s, int p, const ImageInfo& size) {
+        EXPECT_EQ(size.Width, 64);
+        EXPECT_EQ(size.Height, 256);
+        events.emplace_back(s, p);
+    };
     JpegCodec::instance().decode(file, options);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front(), std::pair(DecodeStage::Starting, 0));

@@ -49,6 +49,7 @@ std::vector<uint32_t> Drawn(const PixelImage& image, int32_t width, int32_t heig
 
 struct ProgressLog {
     std::vector<TProgressStage> stages;
+    TRect area; // of the last event
     int decodes() const {
         int n = 0;
         for (TProgressStage s : stages)
@@ -59,8 +60,9 @@ struct ProgressLog {
 
 void Record(TWebImage& image, ProgressLog& log) {
     image.OnProgress = [&log, &image](TWebImage& sender, TProgressStage stage, uint8_t percent,
-                                      bool, const TRect&, const std::string&) {
+                                      bool, const TRect& r, const std::string&) {
         EXPECT_EQ(&sender, &image);
+        log.area = r;
         EXPECT_LE(percent, 100);
         log.stages.push_back(stage);
     };
@@ -260,6 +262,7 @@ TEST(WebImage, JpegDecodesWhenDrawnAndOnlyAsLargeAsDrawn) {
     EXPECT_EQ(PixelsOf(small), scaled);
     EXPECT_EQ(log.decodes(), 1);
     EXPECT_EQ(log.stages.back(), TProgressStage::psEnding);
+    EXPECT_EQ(log.area, Rect(0, 0, 200, 150)); // what was decoded
 
     // Drawn again at a size the same decode covers: no second decode.
     small.Canvas().StretchDraw(Rect(0, 0, 190, 140), *image.Picture.Graphic());
@@ -284,6 +287,7 @@ TEST(WebImage, GifAndBitmapReportProgressWhileLoading) {
     EXPECT_EQ(log.stages.front(), TProgressStage::psStarting);
     EXPECT_EQ(log.stages[1], TProgressStage::psRunning);
     EXPECT_EQ(log.stages.back(), TProgressStage::psEnding);
+    EXPECT_EQ(log.area, Rect(0, 0, 20, 300));
     log.stages.clear();
     image.Picture.LoadFromFile(dir.Write("b.bmp", SmallBmp(4, 4)));
     EXPECT_EQ(log.decodes(), 1);

@@ -250,7 +250,7 @@ PixelImage BmpCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
     if (!rle) in.Need(pixelOffset, stride * static_cast<uint64_t>(h), "Pixeldaten");
 
     PixelImage image = AllocateImage(w, h, options.MaxPixels);
-    ProgressReporter progress(options.Progress);
+    ProgressReporter progress(options.Progress, image.Width, image.Height);
     auto outRow = [&](int64_t fileRow) {
         return image.Row(static_cast<int32_t>(f.topDown ? fileRow : h - 1 - fileRow));
     };

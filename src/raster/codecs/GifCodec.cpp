@@ -96,7 +96,7 @@ PixelImage GifCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
             height = int64_t{frame.Top} + frame.Height;
         }
         PixelImage image = AllocateImage(width, height, options.MaxPixels);
-        ProgressReporter progress(options.Progress);
+        ProgressReporter progress(options.Progress, image.Width, image.Height);
 
         uint32_t palette[256];
         const int colourCount = std::min(colours->ColorCount, 256);

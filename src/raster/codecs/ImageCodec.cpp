@@ -31,8 +31,9 @@ PixelImage AllocateImage(int64_t width, int64_t height, int64_t maxPixels) {
     return image;
 }
 
-ProgressReporter::ProgressReporter(const DecodeProgress& progress) : FProgress(progress) {
-    if (FProgress) FProgress(DecodeStage::Starting, 0);
+ProgressReporter::ProgressReporter(const DecodeProgress& progress, int32_t width, int32_t height)
+    : FProgress(progress), FSize{width, height} {
+    if (FProgress) FProgress(DecodeStage::Starting, 0, FSize);
 }
 
 void ProgressReporter::update(int64_t done, int64_t total) {
@@ -40,12 +41,12 @@ void ProgressReporter::update(int64_t done, int64_t total) {
     int percent = static_cast<int>(done * 100 / total);
     if (percent > FLastPercent && percent < 100) {
         FLastPercent = percent;
-        FProgress(DecodeStage::Running, percent);
+        FProgress(DecodeStage::Running, percent, FSize);
     }
 }
 
 void ProgressReporter::finish() {
-    if (FProgress) FProgress(DecodeStage::Ending, 100);
+    if (FProgress) FProgress(DecodeStage::Ending, 100, FSize);
 }
 
 } // namespace lumadeck

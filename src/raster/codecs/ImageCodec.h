@@ -17,8 +17,15 @@ namespace lumadeck {
 constexpr int32_t kMaxImageSide = 16384;
 constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
+struct ImageInfo {
+    int32_t Width = 0; // upright size at full scale
+    int32_t Height = 0;
+};
+
 enum class DecodeStage { Starting, Running, Ending };
-using DecodeProgress = std::function<void(DecodeStage stage, int percentDone)>;
+// size is the size of the picture being decoded (as decode returns it).
+using DecodeProgress =
+    std::function<void(DecodeStage stage, int percentDone, const ImageInfo& size)>;
 
 struct DecodeOptions {
     // The smallest size (upright, as the picture is shown) the caller will draw the picture
@@ -30,11 +37,6 @@ struct DecodeOptions {
     int64_t MaxPixels = kMaxImagePixels;
     // Called on the decoding thread while the picture is decoded; may be empty.
     DecodeProgress Progress{};
-};
-
-struct ImageInfo {
-    int32_t Width = 0; // upright size at full scale
-    int32_t Height = 0;
 };
 
 class ImageCodec {
@@ -70,12 +72,13 @@ PixelImage AllocateImage(int64_t width, int64_t height, int64_t maxPixels = kMax
 // Reports progress at most once per percent; Starting on construction, Ending on finish().
 class ProgressReporter {
 public:
-    explicit ProgressReporter(const DecodeProgress& progress);
+    ProgressReporter(const DecodeProgress& progress, int32_t width, int32_t height);
     void update(int64_t done, int64_t total);
     void finish();
 
 private:
     const DecodeProgress& FProgress;
+    ImageInfo FSize;
     int FLastPercent = 0;
 };
 

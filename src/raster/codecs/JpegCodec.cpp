@@ -291,7 +291,6 @@ PixelImage JpegCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     const Header h = ReadHeader(s, data, options.MaxPixels);
     const int n =
         ScaleFor(h.UprightWidth(), h.UprightHeight(), options.MinWidth, options.MinHeight);
-    ProgressReporter progress(options.Progress);
 
     s.cinfo.scale_num = static_cast<unsigned>(n);
     s.cinfo.scale_denom = 8;
@@ -312,6 +311,7 @@ PixelImage JpegCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     const Placement place{h.orientation, w, hgt, h.Transposed() ? hgt : w};
     PixelImage image = h.Transposed() ? AllocateImage(hgt, w, options.MaxPixels)
                                       : AllocateImage(w, hgt, options.MaxPixels);
+    ProgressReporter progress(options.Progress, image.Width, image.Height);
 
     // Rows go straight into the picture when it needs no turning and no colour conversion;
     // otherwise through a small buffer.
