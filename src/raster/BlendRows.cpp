@@ -304,6 +304,9 @@ const char* Name(Kernel kernel) {
 }
 
 bool Supported(Kernel kernel) {
+#ifdef LUMADECK_X86
+    __builtin_cpu_init(); // cheap, and makes the answers valid however early we are asked
+#endif
     switch (kernel) {
     case Kernel::Scalar:
         return true;
@@ -363,7 +366,6 @@ ScreenRowFunction ScreenFunction(Kernel kernel) {
 
 Kernel Best() {
     static const Kernel best = [] {
-        __builtin_cpu_init();
         Kernel k = Kernel::Scalar;
         for (Kernel c : SupportedKernels())
             k = c;
