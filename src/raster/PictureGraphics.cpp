@@ -4,21 +4,20 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 
 namespace lumadeck {
 namespace {
 
-// |b - a|, at most INT32_MAX.
+// b - a for a < b, at most INT32_MAX (the difference of two int32 may not fit one).
 int32_t Extent(int32_t a, int32_t b) {
-    return static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t{b} - a), INT32_MAX));
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{b} - a, INT32_MAX));
 }
 
 } // namespace
 
 void PixelGraphic::Draw(Canvas& canvas, const TRect& dest) const {
-    if (dest.Left == dest.Right || dest.Top == dest.Bottom || FImage.Empty()) return;
+    if (dest.IsEmpty() || FImage.Empty()) return;
     canvas.DrawImage(dest, FImage);
 }
 
@@ -27,8 +26,8 @@ ScaledGraphic::ScaledGraphic(const ImageCodec& codec, std::vector<uint8_t> data,
     : FCodec(codec), FData(std::move(data)), FInfo(info), FProgress(std::move(progress)) {}
 
 void ScaledGraphic::Draw(Canvas& canvas, const TRect& dest) const {
-    if (dest.Left == dest.Right || dest.Top == dest.Bottom) return;
-    // A mirrored destination (right < left) needs as many pixels as the plain one.
+    // The canvas draws nothing into an empty or inverted rectangle: no need to decode.
+    if (dest.IsEmpty()) return;
     const int32_t minWidth = Extent(dest.Left, dest.Right);
     const int32_t minHeight = Extent(dest.Top, dest.Bottom);
     const ImageInfo size = FCodec.decodedSize(FInfo, minWidth, minHeight);
