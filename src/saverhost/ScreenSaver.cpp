@@ -211,8 +211,11 @@ void TScreenSaver::ActivateMainSaver() {
 
 void TScreenSaver::CoverOtherScreens() {
     QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect primaryArea = primary ? primary->geometry() : QRect();
     for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen == primary) continue;
+        // Monitors that overlap the primary one (mirrors, a monitor spanning them all) would
+        // hide the slideshow; the form covers them where they overlap.
+        if (screen == primary || screen->geometry().intersects(primaryArea)) continue;
         FScreenCovers.push_back(MakeCover(screen));
     }
     if (!FSaverFilter && GHostForm) {

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -336,6 +337,34 @@ Window CreateHostWindow(Display* dpy, int x, int y, int w, int h) {
     XMapWindow(dpy, win);
     XSync(dpy, False);
     return win;
+}
+
+} // namespace e2e
+
+namespace e2e {
+
+bool SplitIntoMonitors(Display* dpy, const std::vector<std::array<int, 4>>& monitors) {
+    int event, error, major = 0, minor = 0;
+    if (!XRRQueryExtension(dpy, &event, &error) || !XRRQueryVersion(dpy, &major, &minor) ||
+        major * 100 + minor < 105)
+        return false;
+    Window root = DefaultRootWindow(dpy);
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        XRRMonitorInfo* m = XRRAllocateMonitor(dpy, 0);
+        std::string name = "E2E-" + std::to_string(i);
+        m->name = XInternAtom(dpy, name.c_str(), False);
+        m->primary = i == 0;
+        m->x = monitors[i][0];
+        m->y = monitors[i][1];
+        m->width = monitors[i][2];
+        m->height = monitors[i][3];
+        m->mwidth = m->width / 4;
+        m->mheight = m->height / 4;
+        XRRSetMonitor(dpy, root, m);
+        XRRFreeMonitors(m);
+    }
+    XSync(dpy, False);
+    return true;
 }
 
 } // namespace e2e

@@ -2,6 +2,7 @@
 // What the end-to-end tests need: an Xvfb of their own, a settings hive and picture folder in a
 // temporary folder, the real program started as a child process, screenshots and input.
 #include <X11/Xlib.h>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -104,6 +105,9 @@ void MovePointer(const XServer& x, int px, int py);
 Window FindWindowByTitle(Display* dpy, const std::string& title);
 // Whether some other client holds the keyboard grab (tries to grab it and lets go at once).
 bool KeyboardGrabbedByOther(Display* dpy);
+// Divides the screen into RandR monitors (x, y, w, h each; the first is the primary one).
+// False when the server cannot.
+bool SplitIntoMonitors(Display* dpy, const std::vector<std::array<int, 4>>& monitors);
 // A plain window (mapped, black background) at (x, y) of size w x h on the root.
 Window CreateHostWindow(Display* dpy, int x, int y, int w, int h);
 

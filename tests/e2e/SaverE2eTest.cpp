@@ -296,8 +296,10 @@ TEST_F(SaverTest, DefaultSettingsShowTheSamplePictures) {
 
 TEST(SaverMonitors, FullScreenCoversEveryMonitor) {
     TempDir dir;
-    XServer x({"640x480", "400x300"});
-    if (ScreenCount(x.Dpy()) != 1 || x.Width() != 1040) GTEST_SKIP() << "no Xinerama here";
+    // One screen of 1040 x 480 split into two monitors: 640 x 480 (primary) and 400 x 300.
+    XServer x({"1040x480"});
+    if (!SplitIntoMonitors(x.Dpy(), {{0, 0, 640, 480}, {640, 0, 400, 300}}))
+        GTEST_SKIP() << "the X server has no RandR monitors";
     std::string pictures = dir.Path() + "/p/";
     std::filesystem::create_directories(pictures);
     WriteBmp(pictures + "red.bmp", 160, 120, Red);
@@ -310,16 +312,18 @@ TEST(SaverMonitors, FullScreenCoversEveryMonitor) {
     XSync(x.Dpy(), False);
     MovePointer(x, 100, 100);
     Program p(x, dir.Path(), {"/s"});
-    ASSERT_TRUE(WaitFor(
+    Shot s;
+    bool covered = WaitFor(
         [&] {
-            Shot s = Screenshot(x.Dpy(), x.Root());
+            s = Screenshot(x.Dpy(), x.Root());
             return s.Count(Red, 0, 0, 640, 480) > 1000 &&
                    s.Count(0x000000, 640, 0, 400, 300) == 400 * 300;
         },
-        20s))
-        << "the slideshow on the primary monitor and black on the other";
-    Shot s = Screenshot(x.Dpy(), x.Root());
+        20s);
+    if (!covered) KeepShot(s, "monitors");
+    ASSERT_TRUE(covered) << "the slideshow on the primary monitor and black on the other";
     EXPECT_EQ(s.Count(Background, 640, 0, 400, 300), 0);
+    EXPECT_GT(s.Count(Background, 0, 0, 640, 480), 20000);
     MovePointer(x, 800, 100); // over the second monitor
     EXPECT_EQ(p.WaitExit(1s), 0);
 }
