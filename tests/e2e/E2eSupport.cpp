@@ -190,9 +190,20 @@ Shot Screenshot(Display* dpy, Window w) {
     s.W = a.width;
     s.H = a.height;
     s.Px.resize(size_t(s.W) * s.H);
-    for (int y = 0; y < s.H; ++y)
-        for (int x = 0; x < s.W; ++x)
-            s.Px[size_t(y) * s.W + x] = XGetPixel(img, x, y) & 0xFFFFFF;
+    const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst &&
+                        img->red_mask == 0xFF0000 && img->blue_mask == 0xFF;
+    for (int y = 0; y < s.H; ++y) {
+        uint32_t* out = &s.Px[size_t(y) * s.W];
+        if (direct) {
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(img->data + size_t(y) * img->bytes_per_line);
+            for (int x = 0; x < s.W; ++x)
+                out[x] = row[x] & 0xFFFFFF;
+        } else {
+            for (int x = 0; x < s.W; ++x)
+                out[x] = XGetPixel(img, x, y) & 0xFFFFFF;
+        }
+    }
     XDestroyImage(img);
     return s;
 }
