@@ -292,6 +292,41 @@ TEST(Rows24, DeviceOperationsClipAndLeaveOutsideRowsAlone) {
     EXPECT_EQ(back[3 * 12 + 9], 0xAB); // (2, 2)
 }
 
+TEST(Rows24, ModifyVisitsTheAreaOnceAndReportsItOnce) {
+    Surface s(4, 3);
+    s.Brush.Color = 0x030201; // pixel 0x010203
+    s.FillRect(Rect(0, 0, 4, 3));
+    std::vector<TRect> reported;
+    s.SetChangeListener([&](const TRect& r) { reported.push_back(r); });
+
+    // The 24-bit form: every row of the area is offered, inside parts read and written back.
+    std::vector<uint8_t> rows(3 * 8, 0x77);
+    std::vector<int32_t> seen;
+    ModifyRows24(s, 2, 1, 3, 3, rows.data(), 8, [&](int32_t r) {
+        seen.push_back(r);
+        for (int i = 0; i < 6; ++i)
+            rows[r * 8 + i] ^= 0xFF;
+    });
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(s.PixelAt(2, 1), 0xFEFDFCu);
+    EXPECT_EQ(s.PixelAt(3, 2), 0xFEFDFCu);
+    EXPECT_EQ(s.PixelAt(1, 1), 0x010203u);
+    EXPECT_EQ(rows[2 * 8], 0x88); // row 2 lies below the surface: not read, only changed
+
+    // The direct form: only rows and columns inside the canvas, relative to the area.
+    std::vector<std::pair<int32_t, int32_t>> visited;
+    ModifyPixels(s, Rect(-1, 2, 2, 5), [&](int32_t row, int32_t col, uint32_t* px, int32_t n) {
+        visited.emplace_back(row, col);
+        EXPECT_EQ(n, 2);
+        px[0] = 0xABCDEF;
+    });
+    EXPECT_EQ(visited, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}}));
+    EXPECT_EQ(s.PixelAt(0, 2), 0xABCDEFu);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0], Rect(2, 1, 4, 3));
+    EXPECT_EQ(reported[1], Rect(0, 2, 2, 3));
+}
+
 TEST(Text, MeasuresAndDrawsWithTheDefaultFont) {
     TBitmap b(200, 40);
     Canvas& c = b.Canvas();
