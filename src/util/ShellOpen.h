@@ -18,7 +18,9 @@ namespace lumadeck {
 bool StartDetached(const std::string& program, const std::vector<std::string>& args);
 
 // Hands an address (a URL, a mail address or a file) to the desktop's opener, `xdg-open`, as
-// its one argument. Same result as StartDetached.
+// its one argument. Same result as StartDetached. An address starting with '-' is refused
+// (false, nothing started): xdg-open would take it for one of its options, and no address or
+// absolute path starts that way.
 bool ShellOpen(const std::string& address);
 
 } // namespace lumadeck

@@ -39,8 +39,10 @@ std::shared_ptr<const SystemRegistryReader> GetSystemRegistryReader();
 
 // Opens Address for the user. An address that contains neither "//" nor "mailto" (exact case)
 // is a local path and gets the browser's file prefix; nothing else about it changes. True when
-// the opener was started; nothing is waited for. ParentWindow is the window the request comes
-// from; xdg-open has no use for it.
+// the opener was started; nothing is waited for. The address reaches xdg-open as one argument,
+// never through a shell; one that would still start with '-' is refused (see ShellOpen).
+// ParentWindow is the window the request comes from; xdg-open has no use for it. A registry
+// value of the wrong type (Error) is not caught here.
 bool OpenURL(const std::string& Address, WindowHandle ParentWindow);
 
 // Path of the browser program: from the registered http open command, else Netscape's folder
