@@ -122,9 +122,6 @@ void TColorButton::DropDown() {
     if (FPalette) FPalette->close();
     auto* palette = new TColorPalette(this);
     FPalette = palette;
-    connect(palette, &QObject::destroyed, this, [this, palette] {
-        if (FPalette == palette) FPalette = nullptr;
-    });
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect onScreen(mapToGlobal(QPoint(0, 0)), size());
     palette->PlaceAt(onScreen,

@@ -7,6 +7,7 @@
 #include "Color.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QPushButton>
 #include <array>
 #include <functional>
@@ -70,7 +71,7 @@ public:
     // Drops the palette down; a click does the same.
     void DropDown();
     // The open palette window, or nullptr.
-    TColorPalette* Palette() const { return FPalette; }
+    TColorPalette* Palette() const { return FPalette.data(); }
     // The "Other" button's action: the colour dialog with the other colour preselected.
     void ChooseOtherColor();
 
@@ -94,7 +95,7 @@ private:
     TColor FOtherColor;
     QString FCaption;
     QString FOtherBtnCaption = QStringLiteral("&Other");
-    TColorPalette* FPalette = nullptr;
+    QPointer<TColorPalette> FPalette; // cleared when the palette closes
 };
 
 } // namespace lumadeck
