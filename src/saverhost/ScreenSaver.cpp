@@ -177,6 +177,8 @@ void TScreenSaver::ActivatePreview() {
             // The child takes no input; it has no border of its own inside the parent and
             // fills the parent's area (its size is the parent's, following it).
             form->setEnabled(false);
+            form->setMinimumSize(0, 0);
+            form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
             FSystem->EmbedForm(form, *parentWindow);
         }
     }

@@ -1,0 +1,293 @@
+#include "MainForm.h"
+
+#include "Application.h"
+#include "OptionsPanel.h"
+#include "QtUiBridge.h"
+#include "Registry.h"
+#include "ScreenSaver.h"
+#include "SurfaceView.h"
+#include "UiBridge.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace lumadeck;
+
+namespace {
+
+class FakeSystem final : public SaverSystem {
+public:
+    std::vector<std::string> Log;
+    TWindowId FindWindow(const std::string&) override { return 0; }
+    void EnableWindow(TWindowId, bool) override {}
+    void SetForegroundWindow(TWindowId) override {}
+    void SetScreenSaverRunning(QWidget*, bool on) override {
+        Log.push_back(on ? "grab" : "ungrab");
+    }
+    void ShowCursor(bool show) override { Log.push_back(show ? "cursor on" : "cursor off"); }
+    bool EmbedForm(QWidget* form, TWindowId) override {
+        Log.push_back("embed");
+        form->setGeometry(0, 0, 152, 112);
+        return true;
+    }
+    void ShowInformation(QWidget*, const std::string&) override {}
+    void Terminate() override { Log.push_back("terminate"); }
+};
+
+// Every test starts from its own stored settings: an empty picture folder, so the slideshow's
+// worker ends at once with its message (recorded by the immediate bridge).
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove_all(std::string(getenv("XDG_CONFIG_HOME")) + "/lumadeck");
+        Empty = std::filesystem::temp_directory_path() / "lumadeck-app-empty";
+        std::filesystem::create_directories(Empty);
+        RegWriteString(SettingsKey, "Folder", Empty.string() + "/");
+    }
+    void TearDown() override {
+        Form.reset();
+        Bridge->Shutdown();
+        TSlideShow::WaitForWorkers(std::chrono::seconds(5));
+    }
+    void Create(std::vector<std::string> args) {
+        Form = std::make_unique<TMainForm>(std::move(args), Bridge, System);
+    }
+    static void Send(QObject* receiver, QEvent& e) { QCoreApplication::sendEvent(receiver, &e); }
+
+    std::filesystem::path Empty;
+    std::shared_ptr<ImmediateUiBridge> Bridge = std::make_shared<ImmediateUiBridge>();
+    std::shared_ptr<FakeSystem> System = std::make_shared<FakeSystem>();
+    std::unique_ptr<TMainForm> Form;
+};
+
+} // namespace
+
+TEST(HandOverSettings, SwitchRules) {
+    TSettingsValues v;
+    v.Folder = "/pics/";
+    v.UseTexture = true;
+    v.UseColor = false;
+    v.Texture = "/tex.bmp";
+    v.Color = 0x112233;
+    v.UseFrame = false;
+    v.FrameWidth = 9;
+    v.FrameColor = 0x0000FF;
+    v.UseShadow = false;
+    v.Shadow = 7;
+    v.Seconds = 300;
+    v.RandomOrder = false;
+    v.FadeIn = false;
+    v.FadeOut = false;
+    v.Stack = false;
+    v.Album = false;
+    v.UseSize = false;
+    v.Size = 400;
+    v.UseClear = false;
+    v.Clear = 10;
+    v.Rows = 10;
+    v.Columns = 1;
+    v.RandomPos = false;
+    TSlideShowProperties p;
+    HandOverSettings(v, p);
+    EXPECT_EQ(p.Folder, "/pics/");
+    EXPECT_EQ(p.Texture, "/tex.bmp");
+    EXPECT_EQ(p.Color, 0x444444u); // the colour stays the control's default
+    EXPECT_EQ(p.FrameWidth, 0);
+    EXPECT_EQ(p.FrameColor, 0xFFFFFFu);
+    EXPECT_EQ(p.Shadow, 0);
+    EXPECT_EQ(p.Seconds, 300);
+    EXPECT_FALSE(p.RandomOrder || p.FadeIn || p.FadeOut || p.RandomPos);
+    EXPECT_EQ(p.Mode, "album"); // neither radio button checked
+    EXPECT_EQ(p.Size, 500);     // not the dialog's 400
+    EXPECT_EQ(p.Clear, 0);
+    EXPECT_EQ(p.Rows, 10);
+    EXPECT_EQ(p.Columns, 1);
+    EXPECT_EQ(p.Padding, 5);
+
+    v.UseTexture = false;
+    v.UseColor = true;
+    v.UseFrame = true;
+    v.UseShadow = true;
+    v.Stack = true;
+    v.UseSize = true;
+    v.UseClear = true;
+    TSlideShowProperties q;
+    HandOverSettings(v, q);
+    EXPECT_EQ(q.Texture, "");
+    EXPECT_EQ(q.Color, 0x112233u);
+    EXPECT_EQ(q.FrameWidth, 9);
+    EXPECT_EQ(q.FrameColor, 0x0000FFu);
+    EXPECT_EQ(q.Shadow, 7);
+    EXPECT_EQ(q.Mode, "stack");
+    EXPECT_EQ(q.Size, 400);
+    EXPECT_EQ(q.Clear, 10);
+}
+
+TEST_F(MainFormTest, CreatedFormAndConfigurationMode) {
+    Create({"/c"});
+    EXPECT_EQ(Form->size(), QSize(400, 460));
+    EXPECT_EQ(Form->windowTitle(), QString("Lumadeck Options"));
+    EXPECT_TRUE(Form->Options->isVisibleTo(Form.get()));
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+    Form->show();
+    EXPECT_EQ(Form->windowTitle(), QString("Lumadeck 2.1 Optionen"));
+    EXPECT_TRUE(Form->Options->FolderPanel->isVisibleTo(Form.get()));
+    TCloseAction action = caHide;
+    Form->FormClose(Form.get(), action); // nothing to release
+    EXPECT_EQ(action, caHide);
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+}
+
+TEST_F(MainFormTest, PasswordModeLeavesTheFormAsCreated) {
+    Create({"/a"});
+    EXPECT_FALSE(Form->Options->isVisibleTo(Form.get()));
+    EXPECT_EQ(Form->size(), QSize(400, 460));
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+    EXPECT_TRUE(System->Log.empty());
+}
+
+TEST_F(MainFormTest, FullScreenRunsTheSlideshowWithTheStoredSettings) {
+    RegWriteBool(SettingsKey, "UseFrame", false);
+    RegWriteInteger(SettingsKey, "Seconds", 5000); // brought into the spin box's range
+    RegWriteBool(SettingsKey, "Stack", false);
+    RegWriteBool(SettingsKey, "Album", false);
+    RegWriteInteger(SettingsKey, "Rows", 0);
+    QCursor::setPos(40, 30);
+    Create({"/s"});
+    ASSERT_NE(Form->SlideShow(), nullptr);
+    EXPECT_TRUE(Form->FilterInstalled());
+    EXPECT_EQ(Form->FStartPos, (TPoint{QCursor::pos().x(), QCursor::pos().y()}));
+    const TSlideShow& show = *Form->SlideShow();
+    EXPECT_EQ(show.FrameWidth, 0);
+    EXPECT_EQ(show.Seconds, 300);
+    EXPECT_EQ(show.Mode, "album");
+    EXPECT_EQ(show.Rows, 1);
+    EXPECT_EQ(show.Folder, Empty.string() + "/");
+    ASSERT_NE(Form->View(), nullptr);
+    EXPECT_EQ(Form->View()->geometry(), Form->rect());
+    EXPECT_EQ(show.Width(), Form->width());
+    EXPECT_EQ(System->Log, (std::vector<std::string>{"grab", "cursor off"}));
+}
+
+TEST_F(MainFormTest, InputFilterClosesBeyondFivePixelsOnKeysButNotAltOrF10) {
+    Create({"/s"});
+    Form->show();
+    QWindow* window = Form->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPointF start(Form->FStartPos.X, Form->FStartPos.Y);
+    auto move = [&](QPointF delta) {
+        QMouseEvent e(QEvent::MouseMove, start + delta, start + delta, start + delta, Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        Send(window, e);
+    };
+    auto key = [&](int k, Qt::KeyboardModifiers m) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        Send(Form->windowHandle(), e);
+    };
+    move({0, 0});
+    move({5, -5});
+    move({-5, 5});
+    QMouseEvent click(QEvent::MouseButtonPress, start, start, start, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    Send(window, click);
+    key(Qt::Key_X, Qt::AltModifier);
+    key(Qt::Key_Alt, Qt::NoModifier);
+    key(Qt::Key_F10, Qt::NoModifier);
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_NE(Form->SlideShow(), nullptr) << "the saver ended too early";
+    move({0, 6});
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+
+    // A second close finds nothing to release; a key ends a fresh run as well.
+    move({20, 20});
+    Form.reset();
+    Create({"/s"});
+    Form->show();
+    key(Qt::Key_A, Qt::NoModifier);
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+}
+
+TEST_F(MainFormTest, LosingTheActivationToAnotherProgramCloses) {
+    Create({"/s"});
+    bool handled = false;
+    QEvent activate(QEvent::ApplicationActivate);
+    Form->DeactivateScrnSaver(qApp, &activate, handled);
+    EXPECT_NE(Form->SlideShow(), nullptr);
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    Form->DeactivateScrnSaver(qApp, &deactivate, handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+}
+
+TEST_F(MainFormTest, PreviewStartsOnFirstShowWithoutFilter) {
+    Create({"/p", "99"});
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+    Form->show();
+    ASSERT_NE(Form->SlideShow(), nullptr);
+    EXPECT_FALSE(Form->FilterInstalled());
+    EXPECT_EQ(System->Log, std::vector<std::string>{"embed"});
+    EXPECT_EQ(Form->SlideShow()->Width(), 152);
+    // The dialog's show handler ran first: its caption is on the form.
+    EXPECT_EQ(Form->windowTitle(), QString("Lumadeck 2.1 Optionen"));
+}
+
+TEST(QtUiBridge, MessageBoxFromAWorkerShowsOnTheUiThreadAndShutdownClosesIt) {
+    QtUiBridge bridge;
+    std::atomic<int> result{-1};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = bridge.ShowMessageBox("Es konnten keine Bilder gefunden werden.", "Fehler",
+                                       TMsgIcon::Error);
+        done = true;
+    });
+    // The box runs its own loop on this thread; look at it from there and end the program.
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (QMessageBox* box = bridge.ShowingBox()) {
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            bridge.Shutdown();
+        }
+    });
+    probe.start(10);
+    for (int i = 0; i < 1000 && !done; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(text, QString("Es konnten keine Bilder gefunden werden."));
+    EXPECT_EQ(title, QString("Fehler"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(bridge.ShowMessageBox("x", "y", TMsgIcon::Error));
+}
+
+TEST(DefaultErrorDisplay, TitleIconAndFullStop) {
+    EXPECT_EQ(ExceptionDisplayText("Konnte Daten für 'Folder' nicht setzen"),
+              "Konnte Daten für 'Folder' nicht setzen.");
+    EXPECT_EQ(ExceptionDisplayText("Schon mit Punkt."), "Schon mit Punkt.");
+    static QString title, text;
+    static QMessageBox::Icon icon;
+    SetExceptionBoxRunner([](QMessageBox& box) {
+        title = box.windowTitle();
+        text = box.text();
+        icon = box.icon();
+        return 0;
+    });
+    ShowException(Error("Etwas ging schief"));
+    SetExceptionBoxRunner(nullptr);
+    EXPECT_EQ(title, QString("Lumadeck"));
+    EXPECT_EQ(text, QString("Etwas ging schief."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
