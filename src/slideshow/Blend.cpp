@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -105,24 +106,73 @@ void BuildKeyWeights(const TBitmap& picture, uint32_t key, int32_t tolerance,
     for (int32_t y = 0; y < h; ++y) {
         const uint32_t* row = picture.ScanLine(y);
         uint8_t* out = weights.data() + static_cast<size_t>(y) * w;
-        for (int32_t x = 0; x < w; ++x) {
+        int32_t x = 0;
+#if defined(__SSE2__)
+        if (tolerance > 0 && tolerance < 255 && !keyHasHighBits) {
+            // Four pixels at a time: the summed channel distance to the key, compared with
+            // 3 * tolerance, exactly as IsOpaque does it.
+            const __m128i keyv = _mm_set1_epi32(static_cast<int>(key & 0xFFFFFF));
+            const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+            const __m128i pairs = _mm_set1_epi32(0x00FF00FF);
+            const __m128i low16 = _mm_set1_epi32(0xFFFF);
+            const __m128i limit = _mm_set1_epi32(3 * tolerance);
+            for (; x + 4 <= w; x += 4) {
+                const __m128i p = _mm_and_si128(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), colour);
+                const __m128i diff = _mm_or_si128(_mm_subs_epu8(p, keyv), _mm_subs_epu8(keyv, p));
+                const __m128i sums = _mm_add_epi32(_mm_and_si128(diff, pairs),
+                                                   _mm_and_si128(_mm_srli_epi32(diff, 8), pairs));
+                const __m128i total =
+                    _mm_add_epi32(_mm_and_si128(sums, low16), _mm_srli_epi32(sums, 16));
+                const __m128i opaque = _mm_cmpgt_epi32(total, limit);
+                const __m128i bytes =
+                    _mm_packs_epi16(_mm_packs_epi32(opaque, opaque), _mm_setzero_si128());
+                const int32_t four = _mm_cvtsi128_si32(bytes);
+                std::memcpy(out + x, &four, 4);
+            }
+        }
+#endif
+        for (; x < w; ++x) {
             if (keyHasHighBits || IsOpaque(row[x], key, tolerance)) out[x] = WeightOpaque;
         }
     }
     // Edge pixels: an opaque pixel with a transparent neighbour. Marking turns 255 into 136,
     // which is as non-zero as before, so marking in place decides every pixel exactly as on an
     // unmarked copy of the mask.
+    auto isEdge = [](uint8_t up, uint8_t left, uint8_t down, uint8_t right) {
+        return up == 0 || left == 0 || down == 0 || right == 0;
+    };
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* up = weights.data() + static_cast<size_t>(Wrap(y - 1, h)) * w;
         uint8_t* row = weights.data() + static_cast<size_t>(y) * w;
         const uint8_t* down = weights.data() + static_cast<size_t>(Wrap(y + 1, h)) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            if (row[x] == 0) continue;
-            if (up[x] == 0 || row[Wrap(x - 1, w)] == 0 || down[x] == 0 ||
-                row[Wrap(x + 1, w)] == 0) {
+        auto markOne = [&](int32_t x) {
+            if (row[x] != 0 && isEdge(up[x], row[Wrap(x - 1, w)], down[x], row[Wrap(x + 1, w)])) {
                 row[x] = WeightEdge;
             }
+        };
+        markOne(0);
+        int32_t x = 1;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i edgeWeight = _mm_set1_epi8(static_cast<char>(WeightEdge));
+        for (; x + 16 <= w - 1; x += 16) {
+            auto at = [](const uint8_t* p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            };
+            const __m128i c = at(row + x);
+            const __m128i nearZero = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(at(up + x), zero), _mm_cmpeq_epi8(at(down + x), zero)),
+                _mm_or_si128(_mm_cmpeq_epi8(at(row + x - 1), zero),
+                             _mm_cmpeq_epi8(at(row + x + 1), zero)));
+            const __m128i edge = _mm_andnot_si128(_mm_cmpeq_epi8(c, zero), nearZero);
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(row + x),
+                _mm_or_si128(_mm_andnot_si128(edge, c), _mm_and_si128(edge, edgeWeight)));
         }
+#endif
+        for (; x < w; ++x)
+            markOne(x);
     }
 }
 

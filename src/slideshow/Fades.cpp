@@ -18,13 +18,18 @@ template <typename BlendStep> void TSlideShowThread::RunSteps(uint16_t n, BlendS
 }
 
 void TSlideShowThread::FadeInPicture(uint16_t steps) {
-    // The mask is built once and serves every step.
-    BuildKeyWeights(FComposition, CompositionKeyColor, CompositionTolerance, FWeights);
+    // The mask is built once and serves every step (it comes ready with a composition made
+    // ahead).
+    if (!FWeightsReady) {
+        BuildKeyWeights(FComposition, CompositionKeyColor, CompositionTolerance, FWeights);
+    }
+    FWeightsReady = false;
     const int32_t w = FComposition.Width();
     const int32_t h = FComposition.Height();
     RunSteps(steps, [&](int32_t level) {
         BlendOnto(*FSurface, FPictureRect.Left, FPictureRect.Top, FComposition, 0, 0, w, h,
                   FWeights.data(), level, FWork);
+        Trace(TShowEvent::FadeInStep);
     });
     FLastTick = FParts.TheClock->Now();
 }
@@ -34,12 +39,14 @@ void TSlideShowThread::FadeOutRect(const TRect& r, uint16_t steps) {
     RunSteps(steps, [&](int32_t level) {
         BlendOnto(*FSurface, r.Left, r.Top, FBackground, r.Left, r.Top, r.Width(), r.Height(),
                   nullptr, level, FWork);
+        Trace(TShowEvent::FadeOutStep);
     });
     FLastTick = FParts.TheClock->Now();
 }
 
 void TSlideShowThread::DimScreen() {
     BlendOnto(*FSurface, 0, 0, FBackground, 0, 0, FScreenWidth, FScreenHeight, nullptr, 64, FWork);
+    Trace(TShowEvent::Dimmed);
     FLastTick = FParts.TheClock->Now();
 }
 

@@ -1,4 +1,5 @@
 // One picture: load, place, compose, fade in, wait, and clear or dim.
+#include "Blend.h"
 #include "Errors.h"
 #include "GfxUtils.h"
 #include "Prefetch.h"
@@ -34,21 +35,21 @@ TRect TSlideShowThread::BoxFor(uint16_t w, uint16_t h, const TRect& cell) const 
     return Rect(0, 0, w, h);
 }
 
-bool TSlideShowThread::InnerSizeFor(int32_t pw, int32_t ph, int32_t& dw, int32_t& dh) const {
+bool TSlideShowThread::BoxSizeFor(int32_t pw, int32_t ph, int32_t& bw, int32_t& bh) const {
     const int32_t extra = FShadow + FFrameWidth;
     if (pw <= 0 || ph <= 0 || pw + extra > 65535 || ph + extra > 65535) return false;
     const TRect cell = FCells.empty() ? TRect{} : FCells.front(); // all cells are one size
     const TRect box =
         BoxFor(static_cast<uint16_t>(pw + extra), static_cast<uint16_t>(ph + extra), cell);
-    dw = box.Width() - FShadow - 2 * FFrameWidth;
-    dh = box.Height() - FShadow - 2 * FFrameWidth;
-    return dw > 0 && dh > 0;
+    bw = box.Width();
+    bh = box.Height();
+    return bw > 0 && bh > 0;
 }
 
-void TSlideShowThread::Compose(int32_t bw, int32_t bh, const PreparedPicture* prepared,
-                               const std::string& path) {
-    FComposition.SetSize(bw, bh);
-    Canvas& c = FComposition.Canvas();
+void TSlideShowThread::ComposeInto(TBitmap& out, int32_t bw, int32_t bh,
+                                   const TGraphic& picture) const {
+    out.SetSize(bw, bh);
+    Canvas& c = out.Canvas();
     c.Pen.Width = 1;
     c.Brush.Style = TBrushStyle::bsSolid;
     auto fill = [&c](TColor color, const TRect& r) {
@@ -59,28 +60,40 @@ void TSlideShowThread::Compose(int32_t bw, int32_t bh, const PreparedPicture* pr
     fill(CompositionKeyColor, Rect(0, 0, bw, bh));
     if (FShadow != 0) fill(clBlack, Rect(FShadow, FShadow, bw, bh));
     if (FFrameWidth != 0) fill(FFrameColor, Rect(0, 0, bw - FShadow, bh - FShadow));
+    c.StretchDraw(
+        Rect(FFrameWidth, FFrameWidth, bw - FShadow - FFrameWidth, bh - FShadow - FFrameWidth),
+        picture);
+}
 
-    const TRect inner =
-        Rect(FFrameWidth, FFrameWidth, bw - FShadow - FFrameWidth, bh - FShadow - FFrameWidth);
+void TSlideShowThread::Compose(int32_t bw, int32_t bh, PreparedPicture* prepared,
+                               const std::string& path) {
+    FWeightsReady = false;
     if (prepared != nullptr) {
         if (prepared->Failure) std::rethrow_exception(prepared->Failure);
-        if (prepared->Drawn && prepared->Stretched.Width() == inner.Width() &&
-            prepared->Stretched.Height() == inner.Height()) {
-            BitBlt(c, inner.Left, inner.Top, inner.Width(), inner.Height(),
-                   prepared->Stretched.Canvas(), 0, 0);
+        if (prepared->Composed && prepared->Composition.Width() == bw &&
+            prepared->Composition.Height() == bh) {
+            FComposition.Assign(prepared->Composition);
+            FWeights.swap(prepared->Weights);
+            FWeightsReady = true;
             return;
         }
-        // Not drawn ahead at this size: the worker's own loader has to get the picture now.
+        // Not composed ahead at this size: the worker's own loader has to get the picture now.
         FLoader->Picture.LoadFromFile(path);
     }
     const TGraphic* graphic = FLoader->Picture.Graphic();
     if (graphic == nullptr) throw Error("no picture loaded");
-    c.StretchDraw(inner, *graphic);
+    ComposeInto(FComposition, bw, bh, *graphic);
 }
 
 bool TSlideShowThread::ShowPicture(const std::string& path) {
     if (Terminated()) return true;
+    Trace(TShowEvent::PictureStart);
+    const bool result = ShowPictureSteps(path);
+    Trace(TShowEvent::PictureEnd);
+    return result;
+}
 
+bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
     // Load: from what was decoded ahead, or by the worker's own loader.
     std::unique_ptr<PreparedPicture> prepared;
     if (FPrefetch) {
@@ -104,6 +117,7 @@ bool TSlideShowThread::ShowPicture(const std::string& path) {
         ph = FLoader->Height();
     }
     if (Terminated()) return true;
+    Trace(TShowEvent::Loaded);
 
     try {
         // The box sizes are 16-bit; a picture too large for them is out of range.
@@ -161,7 +175,13 @@ bool TSlideShowThread::ShowPicture(const std::string& path) {
         }
 
         Compose(bw, bh, prepared.get(), path);
+        if (!prepared && FPrefetch) {
+            // The decoded picture would otherwise stay in the loader for as long as the next
+            // pictures come decoded ahead.
+            FLoader = std::make_unique<TWebImage>();
+        }
         prepared.reset();
+        Trace(TShowEvent::Composed);
         PrepareNext();
 
         // The resume point is stored before the picture reaches the screen.
@@ -214,10 +234,16 @@ void TSlideShowThread::EnableDecodeAhead(bool on) {
 
 void TSlideShowThread::StartDecodeAhead() {
     if (!FDecodeAhead || FPrefetch) return;
-    FPrefetch = std::make_unique<PicturePrefetcher>(
-        [this](int32_t pw, int32_t ph, int32_t& dw, int32_t& dh) {
-            return InnerSizeFor(pw, ph, dw, dh);
-        });
+    // The prefetch thread reads only settings that stay fixed while the pictures are shown.
+    FPrefetch = std::make_unique<PicturePrefetcher>([this](const TGraphic& picture, int32_t pw,
+                                                           int32_t ph, PreparedPicture& out) {
+        int32_t bw = 0;
+        int32_t bh = 0;
+        if (!BoxSizeFor(pw, ph, bw, bh)) return;
+        ComposeInto(out.Composition, bw, bh, picture);
+        BuildKeyWeights(out.Composition, CompositionKeyColor, CompositionTolerance, out.Weights);
+        out.Composed = true;
+    });
 }
 
 } // namespace lumadeck

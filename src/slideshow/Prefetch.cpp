@@ -12,8 +12,8 @@
 
 namespace lumadeck {
 
-PicturePrefetcher::PicturePrefetcher(DrawSize drawSize)
-    : FDrawSize(std::move(drawSize)), FThread([this] { Run(); }) {}
+PicturePrefetcher::PicturePrefetcher(ComposeFn compose)
+    : FCompose(std::move(compose)), FThread([this] { Run(); }) {}
 
 PicturePrefetcher::~PicturePrefetcher() {
     {
@@ -92,16 +92,13 @@ std::unique_ptr<PreparedPicture> PicturePrefetcher::PrepareNow(const std::string
     result->Loaded = true;
     result->Width = loader.Width();
     result->Height = loader.Height();
-    int32_t dw = 0;
-    int32_t dh = 0;
-    if (!FDrawSize(result->Width, result->Height, dw, dh)) return result;
     try {
-        result->Stretched.SetSize(dw, dh);
-        loader.Picture.Graphic()->Draw(result->Stretched.Canvas(), Rect(0, 0, dw, dh));
-        result->Drawn = true;
+        FCompose(*loader.Picture.Graphic(), result->Width, result->Height, *result);
     } catch (const std::exception&) {
         result->Failure = std::current_exception();
-        result->Stretched.SetSize(0, 0);
+        result->Composed = false;
+        result->Composition.SetSize(0, 0);
+        result->Weights.clear();
     }
     return result;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Decoding ahead: while one picture is on the screen, the next one is loaded and drawn at the
-// size it will be shown at, on a thread of its own, so that decoding a large JPEG does not
-// delay the first step of its fade-in. Only JPEG files are prepared: they have no transparent
-// pixels, so a picture drawn ahead onto its own bitmap is exactly what drawing it into the
-// composition would give. Everything else is loaded by the worker as usual.
+// Decoding ahead: while one picture is on the screen, the next one is loaded, decoded and
+// composed (frame, shadow and the picture at the size it will be shown at, with its blending
+// mask) on a thread of its own, so that a large JPEG does not delay the first step of its
+// fade-in. The size of a box depends only on the picture and the settings, never on the
+// random place it lands at, so the composition made ahead is the one the worker would make.
+// Only JPEG files are prepared; everything else is loaded by the worker as usual.
 //
 // The result records what the worker's own load and draw would have met: a file that failed
 // to load, or a picture that loaded but failed to draw; the worker acts on it exactly as if
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace lumadeck {
 
@@ -27,17 +29,20 @@ struct PreparedPicture {
     bool Loaded = false; // the file loaded; Width and Height are its size
     int32_t Width = 0;
     int32_t Height = 0;
-    bool Drawn = false;         // Stretched holds the picture drawn at the size asked for
-    TBitmap Stretched;          // the picture stretched to the size it is shown at
-    std::exception_ptr Failure; // set when the picture loaded but failed to draw
+    bool Composed = false;        // Composition and Weights are ready
+    TBitmap Composition;          // as the worker's FComposition would be
+    std::vector<uint8_t> Weights; // the blending mask of Composition
+    std::exception_ptr Failure;   // set when the picture loaded but failed to draw
 };
 
 class PicturePrefetcher {
 public:
-    // The size a picture of pw x ph is drawn at; false when it is not drawn ahead.
-    using DrawSize = std::function<bool(int32_t pw, int32_t ph, int32_t& dw, int32_t& dh)>;
+    // Composes a loaded picture of pw x ph into out (Composition, Weights, Composed); may leave
+    // it uncomposed, and may throw when the picture fails to draw. Runs on the prefetch thread.
+    using ComposeFn =
+        std::function<void(const TGraphic& picture, int32_t pw, int32_t ph, PreparedPicture& out)>;
 
-    explicit PicturePrefetcher(DrawSize drawSize);
+    explicit PicturePrefetcher(ComposeFn compose);
     ~PicturePrefetcher(); // abandons any work and joins the thread
     PicturePrefetcher(const PicturePrefetcher&) = delete;
     PicturePrefetcher& operator=(const PicturePrefetcher&) = delete;
@@ -56,7 +61,7 @@ private:
     void Run();
     std::unique_ptr<PreparedPicture> PrepareNow(const std::string& path);
 
-    DrawSize FDrawSize;
+    ComposeFn FCompose;
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::string FJob;    // path waiting to be prepared, or empty

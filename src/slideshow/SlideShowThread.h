@@ -45,6 +45,18 @@ inline constexpr int32_t CompositionTolerance = 64;
 void ForEachTextureTile(int32_t W, int32_t H, int32_t iw, int32_t ih,
                         const std::function<void(int32_t x, int32_t y)>& tile);
 
+// Points in the showing of one picture, reported to TSlideShowThread::OnShowEvent (for
+// benchmarks and diagnostics).
+enum class TShowEvent {
+    PictureStart, // ShowPicture begins (not terminated)
+    Loaded,       // the picture's size is known (decoded ahead, or loaded by the worker)
+    Composed,     // FComposition is ready
+    FadeInStep,   // one blend of FadeInPicture has been drawn
+    FadeOutStep,  // one blend of FadeOutRect has been drawn
+    Dimmed,       // DimScreen has been drawn
+    PictureEnd,   // ShowPicture returns
+};
+
 class TSlideShowThread {
 public:
     // What the worker shares with the control and the program: the surface it draws on, the
@@ -69,6 +81,8 @@ public:
     static void Resume(std::unique_ptr<TSlideShowThread> thread, std::function<void()> onEnded);
 
     TSlideShowTerminateEvent OnTerminate;
+    // Called on the worker thread at the points above when set; must not throw.
+    std::function<void(TShowEvent)> OnShowEvent;
 
     void Terminate();
     bool Terminated() const;
@@ -109,12 +123,13 @@ public:
     // The box of a w x h picture box (picture plus shadow and frame): fitted into cell in album
     // mode, scaled for the screen or to Size in stack mode (at the origin).
     TRect BoxFor(uint16_t w, uint16_t h, const TRect& cell) const;
-    // The size a pw x ph picture is stretched to inside its box; false when nothing is drawn.
-    bool InnerSizeFor(int32_t pw, int32_t ph, int32_t& dw, int32_t& dh) const;
-    // Frame, shadow and the stretched picture on the key colour, bw x bh: the picture from
-    // prepared when it was drawn ahead, else from FLoader (loading path first if prepared
-    // holds no usable drawing).
-    void Compose(int32_t bw, int32_t bh, const PreparedPicture* prepared = nullptr,
+    // The box size (bw x bh) of a pw x ph picture; false when it is empty or out of range.
+    bool BoxSizeFor(int32_t pw, int32_t ph, int32_t& bw, int32_t& bh) const;
+    // Frame, shadow and the picture stretched inside them on the key colour, bw x bh.
+    void ComposeInto(TBitmap& out, int32_t bw, int32_t bh, const TGraphic& picture) const;
+    // FComposition for a bw x bh box: taken from prepared when it was composed ahead at that
+    // size, else composed from FLoader (loading path first when prepared holds nothing usable).
+    void Compose(int32_t bw, int32_t bh, PreparedPicture* prepared = nullptr,
                  const std::string& path = {});
 
     // --- Fades -------------------------------------------------------------------------------
@@ -173,6 +188,10 @@ private:
     // Delay(t).
     template <typename BlendStep> void RunSteps(uint16_t n, BlendStep&& blendStep);
 
+    void Trace(TShowEvent e) {
+        if (OnShowEvent) OnShowEvent(e);
+    }
+    bool ShowPictureSteps(const std::string& path);
     // Starts decoding the picture after FPictureIndex ahead.
     void PrepareNext();
 
@@ -181,6 +200,7 @@ private:
     // Scratch for the blends: the surface area being blended, reused between steps and fades.
     TBitmap FWork;
     std::vector<uint8_t> FWeights;
+    bool FWeightsReady = false; // FWeights already belong to FComposition (composed ahead)
     std::unique_ptr<PicturePrefetcher> FPrefetch;
 };
 
