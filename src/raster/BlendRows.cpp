@@ -6,6 +6,8 @@
 // byte stream; the weights are spread to three bytes per pixel by byte shuffles.
 #include "BlendRows.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define LUMADECK_X86 1
@@ -239,6 +241,25 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i Blend512(__m512i d, _
     return _mm512_packus_epi16(lo, hi);
 }
 
+// w * alpha div 255 for n weights, 64 at a time.
+__attribute__((target("avx512f,avx512bw"))) void
+ScaleWeightsAvx512(uint8_t* out, const uint8_t* weights, size_t n, int32_t alpha) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alpha16 = _mm512_set1_epi16(static_cast<short>(alpha));
+    const __m512i magic = _mm512_set1_epi16(static_cast<short>(0x8081));
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i w = _mm512_loadu_si512(weights + i);
+        __m512i lo = _mm512_mullo_epi16(_mm512_unpacklo_epi8(w, zero), alpha16);
+        __m512i hi = _mm512_mullo_epi16(_mm512_unpackhi_epi8(w, zero), alpha16);
+        lo = _mm512_srli_epi16(_mm512_mulhi_epu16(lo, magic), 7);
+        hi = _mm512_srli_epi16(_mm512_mulhi_epu16(hi, magic), 7);
+        _mm512_storeu_si512(out + i, _mm512_packus_epi16(lo, hi)); // lane-wise: order kept
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<uint8_t>((weights[i] * alpha * 0x8081u) >> 23);
+}
+
 // (The masked forms of broadcast and extract only keep GCC 12 from warning about the
 // undefined vector its plain forms start from.)
 // Sixteen screen pixels per step, four in each 16-byte lane: the picture's bytes 0, 12, 24
@@ -247,6 +268,17 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i Blend512(__m512i d, _
 __attribute__((target("avx512f,avx512bw,ssse3"))) void
 BlendScreenAvx512(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
                   size_t pixels, int32_t alpha) {
+    if (alpha != 255 && pixels >= 64) {
+        // Scale the weights once per chunk with full-width vectors, then blend at level 255
+        // (where the weight is the factor itself).
+        alignas(64) uint8_t scaled[1024];
+        for (size_t off = 0; off < pixels; off += sizeof scaled) {
+            const size_t m = std::min(sizeof scaled, pixels - off);
+            ScaleWeightsAvx512(scaled, weights + off, m, alpha);
+            BlendScreenAvx512(screen + off, work + 3 * off, src + 3 * off, scaled, m, 255);
+        }
+        return;
+    }
     const __m512i expand = _mm512_maskz_broadcast_i32x4(
         0xFFFF, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
     const __m512i spread =
