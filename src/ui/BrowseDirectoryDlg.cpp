@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -28,8 +29,19 @@ TBrowseDirectoryDlg::TBrowseDirectoryDlg(QWidget* parent) : QDialog(parent) {
     FButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(FButtons, &QDialogButtonBox::accepted, this, &TBrowseDirectoryDlg::accept);
     connect(FButtons, &QDialogButtonBox::rejected, this, &TBrowseDirectoryDlg::reject);
-    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { UpdateButtons(); });
+    // The system's dialog texts are German, as the program's message boxes are.
+    FButtons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        FReveal = false;
+        UpdateButtons();
+    });
+    // Folders are read and sorted in the background; until the user moves in the tree, bring the
+    // selected folder back into view whenever that moves rows.
+    connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] { RevealCurrent(); });
+    connect(FModel, &QFileSystemModel::layoutChanged, this, [this] { RevealCurrent(); });
+    connect(FTree, &QTreeView::pressed, this, [this] { FReveal = false; });
+    connect(FTree->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { FReveal = false; });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FTitleLabel);
     layout->addWidget(FTree, 1);
@@ -49,14 +61,19 @@ void TBrowseDirectoryDlg::Prepare() {
     FTree->clearSelection();
     if (!FSelection.isEmpty() && QFileInfo(FSelection).isDir()) {
         const QModelIndex index = FModel->index(QFileInfo(FSelection).absoluteFilePath());
-        if (index.isValid()) {
-            for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
-                FTree->expand(up);
-            FTree->setCurrentIndex(index);
-            FTree->scrollTo(index);
-        }
+        if (index.isValid()) FTree->setCurrentIndex(index);
     }
     UpdateButtons();
+    FReveal = true;
+    RevealCurrent();
+}
+
+void TBrowseDirectoryDlg::RevealCurrent() {
+    const QModelIndex current = FTree->currentIndex();
+    if (!FReveal || !current.isValid()) return;
+    for (QModelIndex up = current.parent(); up.isValid(); up = up.parent())
+        FTree->expand(up);
+    FTree->scrollTo(current);
 }
 
 QString TBrowseDirectoryDlg::CurrentFolder() const {

@@ -47,12 +47,14 @@ protected:
 
 private:
     void UpdateButtons();
+    void RevealCurrent(); // the selected folder's parents open and the folder in view
 
     QString FCaption;
     QString FTitle;
     bool FCenter = true;
     QString FSelection;
     QString FRoot = QStringLiteral("/");
+    bool FReveal = false; // keep the selection in view until the user moves in the tree
     QLabel* FTitleLabel;
     QTreeView* FTree;
     QFileSystemModel* FModel;
