@@ -1,7 +1,6 @@
 #include "OptionsPanel.h"
 
 #include "ColorButton.h"
-#include "Errors.h"
 #include "FilenameEdit.h"
 #include "FolderEdit.h"
 #include "Random.h"

@@ -1,6 +1,7 @@
 // Entry of the ui tests: one QApplication for the whole run, on the offscreen platform unless the
 // caller chose another, and a private settings folder so no test touches the user's own files.
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
