@@ -484,6 +484,18 @@ TEST_F(OptionsTest, TypingZeroIntoSecondsAndLeavingShowsOne) {
     EXPECT_EQ(Panel->Seconds->Text(), "300");
 }
 
+// Enter presses OK without the box losing the focus first: the stored number is still the one
+// inside the range, never the raw text.
+TEST_F(OptionsTest, EnterRightAfterTypingStoresTheNumberWithinTheRange) {
+    Show();
+    Panel->Seconds->setFocus();
+    Panel->Seconds->Edit()->selectAll();
+    QTest::keyClicks(Panel->Seconds->Edit(), "5000");
+    QTest::keyClick(Panel->Seconds->Edit(), Qt::Key_Return);
+    EXPECT_EQ(Closed, 1);
+    EXPECT_EQ(RegReadInteger(Key, "Seconds", -1), 300);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Title and help
 
