@@ -263,8 +263,14 @@ TEST(QtUiBridge, MessageBoxFromAWorkerShowsOnTheUiThreadAndShutdownClosesIt) {
         }
     });
     probe.start(10);
-    for (int i = 0; i < 1000 && !done; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTimer finished;
+    QObject::connect(&finished, &QTimer::timeout, [&] {
+        if (done) QCoreApplication::exit(0);
+    });
+    finished.start(10);
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    // The application's loop (the forms closed above have ended earlier loops).
+    QCoreApplication::exec();
     worker.join();
     EXPECT_EQ(text, QString("Es konnten keine Bilder gefunden werden."));
     EXPECT_EQ(title, QString("Fehler"));

@@ -198,8 +198,12 @@ TEST_F(SaverTest, RootOptionDrawsIntoXScreenSaverWindow) {
     ASSERT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(Red) > 100; }, 20s));
     Shot s = Screenshot(X->Dpy(), X->Root());
     EXPECT_EQ(s.Count(Background), s.Count(Background, 20, 20, 200, 200));
-    p->Signal(SIGINT);
+    // The host's window goes away: the saver ends with it.
+    auto t0 = Clock::now();
+    XDestroyWindow(X->Dpy(), host);
+    XSync(X->Dpy(), False);
     EXPECT_EQ(p->WaitExit(1s), 0);
+    EXPECT_LT(Clock::now() - t0, 1s);
 }
 
 TEST_F(SaverTest, RootOptionWithoutXScreenSaverWindowDrawsOnTheRootWindow) {
@@ -207,7 +211,7 @@ TEST_F(SaverTest, RootOptionWithoutXScreenSaverWindowDrawsOnTheRootWindow) {
     auto p = Start({"--root"});
     ASSERT_TRUE(WaitForPicture(X->Root()));
     EXPECT_TRUE(Near(Screenshot(X->Dpy(), X->Root()).At(0, 0), Background));
-    p->Signal(SIGTERM);
+    p->Signal(SIGINT);
     EXPECT_EQ(p->WaitExit(1s), 0);
 }
 
