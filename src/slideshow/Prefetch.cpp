@@ -12,6 +12,13 @@
 
 namespace lumadeck {
 
+namespace {
+
+// Thrown from the decoder's progress event to give up a job; never leaves this file.
+struct Abandoned {};
+
+} // namespace
+
 PicturePrefetcher::PicturePrefetcher(ComposeFn compose)
     : FCompose(std::move(compose)), FThread([this] { Run(); }) {}
 
@@ -20,6 +27,7 @@ PicturePrefetcher::~PicturePrefetcher() {
         std::lock_guard lock(FMutex);
         FQuit = true;
         FJob.clear();
+        ++FGeneration;
     }
     FChanged.notify_all();
     FThread.join();
@@ -32,6 +40,7 @@ void PicturePrefetcher::Prepare(const std::string& path) {
         if (FActive == path || (FResult && FResult->Path == path)) return;
         FResult.reset();
         FJob = path;
+        ++FGeneration;
     }
     FChanged.notify_all();
 }
@@ -68,24 +77,37 @@ void PicturePrefetcher::Run() {
         FActive = std::move(FJob);
         FJob.clear();
         const std::string path = FActive;
+        const uint64_t generation = FGeneration.load();
         lock.unlock();
-        std::unique_ptr<PreparedPicture> result = PrepareNow(path);
+        std::unique_ptr<PreparedPicture> result;
+        try {
+            result = PrepareNow(path, generation);
+        } catch (const Abandoned&) {
+            result.reset();
+        }
         lock.lock();
         FActive.clear();
         // A newer job replaces this result unseen.
-        if (FJob.empty() && !FQuit) FResult = std::move(result);
+        if (result && FJob.empty() && !FQuit) FResult = std::move(result);
         FChanged.notify_all();
     }
 }
 
-std::unique_ptr<PreparedPicture> PicturePrefetcher::PrepareNow(const std::string& path) {
+std::unique_ptr<PreparedPicture> PicturePrefetcher::PrepareNow(const std::string& path,
+                                                               uint64_t generation) {
     auto result = std::make_unique<PreparedPicture>();
     result->Path = path;
     // A loader of its own for each picture: once the picture is drawn, the file data and the
     // decoded pixels go with it and only the drawn picture stays.
     TWebImage loader;
+    loader.OnProgress = [this, generation](TWebImage&, TProgressStage, uint8_t, bool, const TRect&,
+                                           const std::string&) {
+        if (FGeneration.load() != generation) throw Abandoned{};
+    };
     try {
         loader.Picture.LoadFromFile(path);
+    } catch (const Abandoned&) {
+        throw;
     } catch (const std::exception&) {
         return result; // Loaded stays false
     }

@@ -11,6 +11,7 @@
 // it had loaded the file itself.
 #include "Bitmap.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -59,9 +60,13 @@ public:
 
 private:
     void Run();
-    std::unique_ptr<PreparedPicture> PrepareNow(const std::string& path);
+    std::unique_ptr<PreparedPicture> PrepareNow(const std::string& path, uint64_t generation);
 
     ComposeFn FCompose;
+    // Counts the jobs given and the quit: a decode in progress gives up (through the decoder's
+    // progress event) once it no longer matches, so neither a new job nor the end of the show
+    // waits for a large picture that nobody will take.
+    std::atomic<uint64_t> FGeneration{0};
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::string FJob;    // path waiting to be prepared, or empty

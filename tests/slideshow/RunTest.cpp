@@ -1,5 +1,6 @@
 // The worker as a thread: start, stop at any moment, OnTerminate, decoding ahead, and a long
 // run.
+#include "Prefetch.h"
 #include "Random.h"
 #include "Registry.h"
 #include "SlideShowFixtures.h"
@@ -290,6 +291,72 @@ TEST(Soak, AlbumRunOnItsOwnThreadUntilStopped) {
     show.reset();
     ASSERT_TRUE(TSlideShow::WaitForWorkers(std::chrono::seconds(30)));
     EXPECT_GT(clock->Now(), 100000);
+}
+
+} // namespace
+} // namespace lumadeck
+
+namespace lumadeck {
+namespace {
+
+// A picture being decoded ahead that is no longer wanted (another one was asked for, or the
+// show ends) gives up at the decoder's next progress report instead of finishing.
+TEST(DecodeAhead, ADecodeNoLongerWantedGivesUp) {
+    TempDir dir;
+    WriteJpeg(dir / "large.jpg", 1200, 800, [](int32_t x, int32_t y) {
+        return static_cast<uint32_t>((x ^ y) & 0xFF) << 8 | static_cast<uint32_t>(x & 0xFF);
+    });
+    WriteJpeg(dir / "next.jpg", 40, 30, [](int32_t, int32_t) { return 0x808080u; });
+    std::promise<void> started;
+    std::promise<void> replaced;
+    std::shared_future<void> replacedFuture = replaced.get_future().share();
+    std::atomic<int> finished{0};
+    PicturePrefetcher prefetcher(
+        [&](const TGraphic& picture, int32_t pw, int32_t ph, PreparedPicture& out) {
+            out.Composition.SetSize(pw, ph);
+            if (pw == 1200) {
+                started.set_value();
+                replacedFuture.wait(); // the decode starts only after the job was replaced
+            }
+            picture.Draw(out.Composition.Canvas(), Rect(0, 0, pw, ph));
+            out.Composed = true;
+            ++finished;
+        });
+    prefetcher.Prepare(dir / "large.jpg");
+    started.get_future().wait();
+    prefetcher.Prepare(dir / "next.jpg");
+    replaced.set_value();
+    StopSignal stop;
+    bool stopped = false;
+    auto next = prefetcher.Take(dir / "next.jpg", stop, stopped);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->Composed);
+    EXPECT_EQ(finished.load(), 1); // only the small one was drawn
+    EXPECT_EQ(prefetcher.Take(dir / "large.jpg", stop, stopped), nullptr);
+}
+
+TEST(DecodeAhead, TakeGivesTheResultOnlyForThePathPrepared) {
+    TempDir dir;
+    WriteJpeg(dir / "a.jpg", 40, 30, [](int32_t, int32_t) { return 0x808080u; });
+    WriteFile(dir / "broken.jpg", "no");
+    PicturePrefetcher prefetcher(
+        [](const TGraphic&, int32_t, int32_t, PreparedPicture& out) { out.Composed = true; });
+    StopSignal stop;
+    bool stopped = false;
+    prefetcher.Prepare(dir / "a.bmp"); // not a JPEG: not prepared
+    EXPECT_EQ(prefetcher.Take(dir / "a.bmp", stop, stopped), nullptr);
+    prefetcher.Prepare(dir / "a.jpg");
+    EXPECT_EQ(prefetcher.Take(dir / "other.jpg", stop, stopped), nullptr);
+    auto a = prefetcher.Take(dir / "a.jpg", stop, stopped);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->Loaded);
+    EXPECT_EQ(a->Width, 40);
+    EXPECT_TRUE(a->Composed);
+    prefetcher.Prepare(dir / "broken.jpg");
+    auto b = prefetcher.Take(dir / "broken.jpg", stop, stopped);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->Loaded);
+    EXPECT_FALSE(stopped);
 }
 
 } // namespace
