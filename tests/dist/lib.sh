@@ -33,12 +33,14 @@ start_xvfb() {
 
 # screenshot FILE.png [WINDOW]: the root window (or one window) as PNG.
 screenshot() {
-  xwd -silent ${2:+-id "$2"} ${2:-"-root"} | convert xwd:- "png:$1"
+  if [ -n "${2:-}" ]; then xwd -silent -id "$2"; else xwd -silent -root; fi |
+    convert xwd:- "png:$1"
 }
 
-# colour_fraction FILE COLOUR: the share (0..1) of the picture's pixels that have exactly COLOUR.
+# colour_fraction FILE COLOUR: the share (0..1) of the picture's pixels that have COLOUR (within
+# 2%: a blend at full level leaves 1/256 of what was under it).
 colour_fraction() {
-  convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean]' info:
+  convert "$1" -alpha off -fuzz 2% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean]' info:
 }
 
 # at_least VALUE LIMIT: true when VALUE >= LIMIT (decimal fractions).

@@ -16,7 +16,14 @@ if [ "$(id -u)" -eq 0 ]; then
   id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
 fi
 as_user() {
-  if [ "$(id -un)" = "$user" ]; then "$@"; else runuser -u "$user" -- "$@"; fi
+  if [ "$(id -un)" = "$user" ]; then "$@"; else
+    setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; fi
+}
+# The same for a command started with &: the background subshell becomes the command itself,
+# so $! is the program, as signals need.
+as_user_bg() {
+  if [ "$(id -un)" = "$user" ]; then exec "$@"; else
+    exec setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; fi
 }
 
 # Everything the test user touches lives below TMP_ROOT, which it can read.
@@ -44,29 +51,32 @@ env_for_user=(env HOME="$TMP_ROOT/home" XDG_CONFIG_HOME="$TMP_ROOT/home/.config"
               PATH="/usr/libexec/xscreensaver:/usr/bin:/bin")
 
 # 1. The settings program's preview form: draw into a test window, and only there.
-xmessage -geometry 400x300+300+200 -name lumadeck-host "preview host" &
+# A plain window of its own (ImageMagick's viewer showing a white picture), as a settings
+# program's preview area is.
+convert -size 400x300 xc:white "$TMP_ROOT/host.png"
+display -geometry +300+200 -title lumadeck-host "$TMP_ROOT/host.png" &
 PIDS+=($!)
 host=""
 for _ in $(seq 1 50); do
-  host=$(xdotool search --classname lumadeck-host 2>/dev/null | head -n1 || true)
+  host=$(xdotool search --name lumadeck-host 2>/dev/null | head -n1 || true)
   [ -n "$host" ] && break
   sleep 0.1
 done
 [ -n "$host" ] || fail "the test window did not appear"
 host_hex=$(printf '0x%x' "$host")
-as_user "${env_for_user[@]}" "$TMP_ROOT/app/lumadeck" --root --window-id "$host_hex" &
+as_user_bg "${env_for_user[@]}" "$TMP_ROOT/app/lumadeck" --root --window-id "$host_hex" &
 preview=$!
 PIDS+=($preview)
 wait_for_colour "$TMP_ROOT/preview.png" '#FF0000' 0.30 20 "$host" ||
   fail "the preview form did not draw our picture into the test window"
 screenshot "$TMP_ROOT/root.png"
-corner=$(convert "$TMP_ROOT/root.png" -crop 250x150+0+0 +repage -alpha off -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' -format '%[fx:mean]' info:)
+corner=$(convert "$TMP_ROOT/root.png" -crop 250x150+0+0 +repage -alpha off -fuzz 2% -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' -format '%[fx:mean]' info:)
 at_least 0.0001 "$corner" || fail "the preview form drew outside its window"
 kill -TERM $preview
 wait $preview || fail "the preview form did not end with status 0 after SIGTERM"
 
 # 2. The daemon: activate it and look for our picture on the screen.
-as_user "${env_for_user[@]}" xscreensaver -no-splash >"$TMP_ROOT/xscreensaver.log" 2>&1 &
+as_user_bg "${env_for_user[@]}" xscreensaver -no-splash >"$TMP_ROOT/xscreensaver.log" 2>&1 &
 PIDS+=($!)
 for _ in $(seq 1 50); do
   as_user "${env_for_user[@]}" xscreensaver-command -version >/dev/null 2>&1 && break
