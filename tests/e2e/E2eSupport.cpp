@@ -222,9 +222,8 @@ Program::Program(const XServer& x, const std::string& configHome, std::vector<st
     extraEnv["DISPLAY"] = x.Name();
     extraEnv["XDG_CONFIG_HOME"] = configHome;
     extraEnv["HOME"] = configHome;
-    // Qt and the X libraries hold memory until the process ends; only our own leaks count.
-    if (const char* supp = std::getenv("LUMADECK_LSAN_SUPPRESSIONS"))
-        extraEnv["LSAN_OPTIONS"] = std::string("suppressions=") + supp;
+    // System libraries hold some memory until the process ends; only our own leaks count.
+    extraEnv["LSAN_OPTIONS"] = "suppressions=" LUMADECK_LSAN_SUPPRESSIONS;
     std::vector<std::string> argv = {LUMADECK_EXECUTABLE};
     argv.insert(argv.end(), args.begin(), args.end());
     FPid = Spawn(argv, BaseEnvironment(extraEnv));
