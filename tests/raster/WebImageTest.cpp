@@ -296,3 +296,38 @@ TEST(WebImage, GifAndBitmapReportProgressWhileLoading) {
 
 } // namespace
 } // namespace lumadeck
+
+namespace lumadeck {
+namespace {
+
+// A handler may stop a decode by throwing (the slideshow gives up pictures it no longer
+// wants that way): the error comes out of the load or the draw, nothing leaks, and the
+// loader stays usable.
+TEST(WebImage, AnErrorFromTheProgressHandlerStopsTheDecode) {
+    TempDir dir;
+    TWebImage image;
+    image.Picture.LoadFromFile(dir.Write("before.bmp", SmallBmp(30, 20)));
+    const TGraphic* before = image.Picture.Graphic();
+    image.OnProgress = [](TWebImage&, TProgressStage stage, uint8_t, bool, const TRect&,
+                          const std::string&) {
+        if (stage == TProgressStage::psRunning) throw Error("no longer wanted");
+    };
+    EXPECT_THROW(image.Picture.LoadFromFile(dir.Write("tall.gif", SmallGif(20, 300))), Error);
+    EXPECT_THROW(image.Picture.LoadFromFile(dir.Write("tall.bmp", SmallBmp(20, 300))), Error);
+    EXPECT_EQ(image.Picture.Graphic(), before);
+    EXPECT_EQ(image.Width(), 30);
+
+    const PixelImage upright = Quadrants(64, 400);
+    image.Picture.LoadFromFile(dir.Write("tall.jpg", EncodeJpeg(upright)));
+    TBitmap canvas(64, 400);
+    EXPECT_THROW(canvas.Canvas().Draw(0, 0, *image.Picture.Graphic()), Error);
+    image.OnProgress = nullptr;
+    canvas.Canvas().Draw(0, 0, *image.Picture.Graphic());
+    const uint32_t p = canvas.Canvas().PixelAt(48, 300); // bottom right: yellow
+    EXPECT_GE(p >> 16 & 0xFF, 240u);
+    EXPECT_GE(p >> 8 & 0xFF, 240u);
+    EXPECT_LE(p & 0xFF, 15u);
+}
+
+} // namespace
+} // namespace lumadeck
