@@ -71,6 +71,18 @@ int CountClose(const Shot& s, uint32_t rgb) {
     return n;
 }
 
+// The searching banner: light grey button face (with its text) around the centre.
+bool BannerAt(const Shot& s, int cx, int cy) {
+    int face = 0;
+    for (int y = cy - 8; y <= cy + 8; ++y)
+        for (int x = cx - 40; x <= cx + 40; ++x) {
+            uint32_t p = s.At(x, y);
+            int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            face += r == g && g == b && r >= 0xC0;
+        }
+    return face > 400;
+}
+
 struct Times {
     double Banner = -1, Picture = -1; // milliseconds from exec; -1: not seen
 };
@@ -90,9 +102,7 @@ Times RunOnce(const XServer& x, const std::string& home, bool wantBanner) {
             Shot s = Screenshot(x.Dpy(), x.Root());
             double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             bool background = Near(s.At(0, 0), Background);
-            if (wantBanner && t.Banner < 0 && background && !Near(s.At(cx, cy), Background) &&
-                s.At(cx, cy) != 0)
-                t.Banner = ms;
+            if (wantBanner && t.Banner < 0 && background && BannerAt(s, cx, cy)) t.Banner = ms;
             // The picture box is 500 x 375 at the default size; count most of it.
             if (background && CountClose(s, PictureRgb) > 150000) {
                 t.Picture = ms;
