@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -63,6 +64,7 @@ std::unique_ptr<PreparedPicture> PicturePrefetcher::Take(const std::string& path
 }
 
 void PicturePrefetcher::Run() {
+    pthread_setname_np(pthread_self(), "lumadeck-decode");
     {
         // The same lowered priority as the worker it serves.
         const auto tid = static_cast<id_t>(syscall(SYS_gettid));

@@ -6,6 +6,7 @@
 #include "WebImage.h"
 
 #include <cerrno>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -40,6 +41,7 @@ void TSlideShowThread::Resume(std::unique_ptr<TSlideShowThread> thread,
     // Decoding ahead pays only where another core can do it while the worker waits.
     self->EnableDecodeAhead(std::thread::hardware_concurrency() > 1);
     std::thread worker([self, onEnded = std::move(onEnded)] {
+        pthread_setname_np(pthread_self(), "lumadeck-show");
         LowerThreadPriority();
         try {
             self->Execute();

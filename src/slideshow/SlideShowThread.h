@@ -182,8 +182,8 @@ public:
     void StartDecodeAhead();
 
 private:
+    // Mode is compared exactly; every mode other than "album" shows the stack.
     bool IsAlbum() const { return FMode == "album"; }
-    bool IsStack() const { return FMode == "stack"; }
     // Runs n blend steps of the picture given by blendStep (level per step), each followed by
     // Delay(t).
     template <typename BlendStep> void RunSteps(uint16_t n, BlendStep&& blendStep);
