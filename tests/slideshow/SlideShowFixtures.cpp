@@ -29,6 +29,8 @@ std::vector<Entry> ListFd(int fd) {
         ::close(dup);
         return out;
     }
+    // The duplicate shares the position of fd, which an earlier listing left at the end.
+    rewinddir(d);
     while (dirent* e = readdir(d)) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
