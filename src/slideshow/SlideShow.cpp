@@ -8,6 +8,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace lumadeck {
 
@@ -15,15 +18,41 @@ namespace {
 
 // Counts the workers alive in the process, so the program can wait for them before it ends.
 // Never destroyed: a worker that ends while the process is tearing down still finds it.
+// The threads are kept and joined once their run has ended: a thread's own clean-up (the
+// thread-local data of the libraries it used, such as the font cache of the text drawing) runs
+// after its run, and must be over before the process tears those libraries down.
 struct WorkerCount {
     std::mutex Mutex;
     std::condition_variable Changed;
     int Alive = 0;
+    std::vector<std::pair<std::shared_ptr<std::atomic<bool>>, std::thread>> Threads;
 };
 
 WorkerCount& Workers() {
     static WorkerCount* counts = new WorkerCount;
     return *counts;
+}
+
+// Joins the kept threads whose run has ended (all of them when everyEnded is true, which the
+// caller has made sure of), outside the lock that their last step takes.
+void JoinEndedThreads(bool everyEnded) {
+    WorkerCount& w = Workers();
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(w.Mutex);
+        auto& threads = w.Threads;
+        for (auto it = threads.begin(); it != threads.end();) {
+            if (everyEnded || it->first->load(std::memory_order_acquire)) {
+                ended.push_back(std::move(it->second));
+                it = threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (std::thread& t : ended) {
+        if (t.joinable()) t.join();
+    }
 }
 
 } // namespace
@@ -34,7 +63,7 @@ std::string GetWindowsFolder() {
 
 struct TSlideShow::WorkerLink {
     std::shared_ptr<StopSignal> Stop = std::make_shared<StopSignal>();
-    std::atomic<bool> Ended{false};
+    std::shared_ptr<std::atomic<bool>> Ended = std::make_shared<std::atomic<bool>>(false);
 };
 
 TSlideShow::TSlideShow(std::shared_ptr<Surface> surface, std::shared_ptr<Clock> clock,
@@ -55,6 +84,7 @@ int32_t TSlideShow::Height() const {
 
 void TSlideShow::Start() {
     if (FThread || !FSurface) return;
+    JoinEndedThreads(false);
     auto link = std::make_shared<WorkerLink>();
     auto thread = std::make_unique<TSlideShowThread>(
         *this, TSlideShowThread::Parts{FSurface, FClock, FBridge, link->Stop});
@@ -64,13 +94,15 @@ void TSlideShow::Start() {
         ++Workers().Alive;
     }
     try {
-        TSlideShowThread::Resume(std::move(thread), [link] {
-            link->Ended.store(true, std::memory_order_release);
+        std::thread worker = TSlideShowThread::Resume(std::move(thread), [link] {
             WorkerCount& w = Workers();
             std::lock_guard lock(w.Mutex);
+            link->Ended->store(true, std::memory_order_release);
             --w.Alive;
             w.Changed.notify_all();
         });
+        std::lock_guard lock(Workers().Mutex);
+        Workers().Threads.emplace_back(link->Ended, std::move(worker));
     } catch (...) {
         std::lock_guard lock(Workers().Mutex);
         --Workers().Alive;
@@ -80,17 +112,21 @@ void TSlideShow::Start() {
 }
 
 void TSlideShow::Stop() {
-    if (FThread && !FThread->Ended.load(std::memory_order_acquire)) FThread->Stop->Request();
+    if (FThread && !FThread->Ended->load(std::memory_order_acquire)) FThread->Stop->Request();
 }
 
 bool TSlideShow::Running() const {
-    return FThread && !FThread->Ended.load(std::memory_order_acquire);
+    return FThread && !FThread->Ended->load(std::memory_order_acquire);
 }
 
 bool TSlideShow::WaitForWorkers(std::chrono::milliseconds timeout) {
     WorkerCount& w = Workers();
-    std::unique_lock lock(w.Mutex);
-    return w.Changed.wait_for(lock, timeout, [&] { return w.Alive == 0; });
+    {
+        std::unique_lock lock(w.Mutex);
+        if (!w.Changed.wait_for(lock, timeout, [&] { return w.Alive == 0; })) return false;
+    }
+    JoinEndedThreads(true);
+    return true;
 }
 
 } // namespace lumadeck

@@ -35,8 +35,8 @@ TSlideShowThread::TSlideShowThread(const TSlideShowProperties& show, Parts parts
 
 TSlideShowThread::~TSlideShowThread() = default;
 
-void TSlideShowThread::Resume(std::unique_ptr<TSlideShowThread> thread,
-                              std::function<void()> onEnded) {
+std::thread TSlideShowThread::Resume(std::unique_ptr<TSlideShowThread> thread,
+                                     std::function<void()> onEnded) {
     TSlideShowThread* self = thread.get();
     // Decoding ahead pays only where another core can do it while the worker waits.
     self->EnableDecodeAhead(std::thread::hardware_concurrency() > 1);
@@ -60,7 +60,7 @@ void TSlideShowThread::Resume(std::unique_ptr<TSlideShowThread> thread,
         if (onEnded) onEnded();
     });
     thread.release(); // owned by the running thread now
-    worker.detach();
+    return worker;
 }
 
 void TSlideShowThread::Terminate() {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumadeck {
@@ -77,8 +78,10 @@ public:
 
     // Starts the run on a new thread one step below normal priority. The thread owns the
     // object from then on: Execute, then OnTerminate on the UI thread, then it frees the object
-    // and calls onEnded (on the worker thread; may be empty). Throws if no thread can be made.
-    static void Resume(std::unique_ptr<TSlideShowThread> thread, std::function<void()> onEnded);
+    // and calls onEnded (on the worker thread; may be empty). Returns the thread, which the
+    // caller joins once onEnded has run. Throws if no thread can be made.
+    static std::thread Resume(std::unique_ptr<TSlideShowThread> thread,
+                              std::function<void()> onEnded);
 
     TSlideShowTerminateEvent OnTerminate;
     // Called on the worker thread at the points above when set; must not throw.
