@@ -381,13 +381,13 @@ TEST(BmpCodec, PalettedDepths) {
                      " colours, header " + std::to_string(c.headerSize));
         const std::vector<uint32_t> indices = Pattern(uint32_t(c.colours));
         const std::vector<uint32_t> palette = Palette(c.colours);
-        BmpSpec spec{.HeaderSize = c.headerSize,
-                     .Width = kW,
-                     .Height = kH,
-                     .BitCount = c.bpp,
-                     .Palette = palette,
-                     .Pixels = PackRows(kW, kH, c.bpp, BottomUp(indices))};
-        ExpectPixels(BmpCodec::instance().decode(MakeBmp(spec)), Lookup(indices, palette));
+        BmpLayout layout{.HeaderSize = c.headerSize,
+                         .Width = kW,
+                         .Height = kH,
+                         .BitCount = c.bpp,
+                         .Palette = palette,
+                         .Pixels = PackRows(kW, kH, c.bpp, BottomUp(indices))};
+        ExpectPixels(BmpCodec::instance().decode(MakeBmp(layout)), Lookup(indices, palette));
     }
 }
 
@@ -413,7 +413,7 @@ TEST(BmpCodec, DirectColourDepthsAndBitFields) {
 
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
         const std::vector<uint32_t>* expected;
     };
     const Case cases[] = {
@@ -495,7 +495,7 @@ TEST(BmpCodec, DirectColourDepthsAndBitFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectPixels(BmpCodec::instance().decode(MakeBmp(c.spec)), *c.expected);
+        ExpectPixels(BmpCodec::instance().decode(MakeBmp(c.layout)), *c.expected);
     }
 }
 
@@ -568,15 +568,15 @@ Bytes Patched(Bytes b, size_t at, std::initializer_list<uint8_t> bytes) {
 
 std::vector<Damaged> DamagedBitmaps() {
     const BmpCodec* c = &BmpCodec::instance();
-    const BmpSpec good24{
+    const BmpLayout good24{
         .Width = kW, .Height = kH, .BitCount = 24, .Pixels = PackRows(kW, kH, 24, Pattern(999))};
     const Bytes ok = MakeBmp(good24);
-    const BmpSpec good8{.Width = kW,
-                        .Height = kH,
-                        .BitCount = 8,
-                        .Palette = Palette(16),
-                        .Pixels = PackRows(kW, kH, 8, Pattern(16))};
-    auto with = [](BmpSpec s, auto change) {
+    const BmpLayout good8{.Width = kW,
+                          .Height = kH,
+                          .BitCount = 8,
+                          .Palette = Palette(16),
+                          .Pixels = PackRows(kW, kH, 8, Pattern(16))};
+    auto with = [](BmpLayout s, auto change) {
         change(s);
         return MakeBmp(s);
     };
@@ -600,59 +600,61 @@ std::vector<Damaged> DamagedBitmaps() {
         {"one byte short", c, Cut(ok, ok.size() - 1)},
         {"cut in palette", c, Cut(MakeBmp(good8), 60)},
         {"header size 0", c, Patched(ok, 14, {0, 0, 0, 0})},
-        {"header size 64 (OS/2 2.x)", c, with(good24, [](BmpSpec& s) { s.HeaderSize = 64; })},
+        {"header size 64 (OS/2 2.x)", c, with(good24, [](BmpLayout& s) { s.HeaderSize = 64; })},
         {"header size huge", c, Patched(ok, 14, {0, 0, 0, 0x70})},
-        {"width 0", c, with(good24, [](BmpSpec& s) { s.Width = 0; })},
-        {"height 0", c, with(good24, [](BmpSpec& s) { s.Height = 0; })},
-        {"width negative", c, with(good24, [](BmpSpec& s) { s.Width = -5; })},
-        {"width 16385", c, with(good24, [](BmpSpec& s) { s.Width = 16385; })},
-        {"height 16385", c, with(good24, [](BmpSpec& s) { s.Height = -16385; })},
-        {"16384 x 16385", c, with(good24, [](BmpSpec& s) { s.Width = 16384, s.Height = 16385; })},
-        {"height INT32_MIN", c, with(good24, [](BmpSpec& s) { s.Height = INT32_MIN; })},
-        {"60000 x 60000", c, with(good24, [](BmpSpec& s) { s.Width = 60000, s.Height = 60000; })},
+        {"width 0", c, with(good24, [](BmpLayout& s) { s.Width = 0; })},
+        {"height 0", c, with(good24, [](BmpLayout& s) { s.Height = 0; })},
+        {"width negative", c, with(good24, [](BmpLayout& s) { s.Width = -5; })},
+        {"width 16385", c, with(good24, [](BmpLayout& s) { s.Width = 16385; })},
+        {"height 16385", c, with(good24, [](BmpLayout& s) { s.Height = -16385; })},
+        {"16384 x 16385", c, with(good24, [](BmpLayout& s) { s.Width = 16384, s.Height = 16385; })},
+        {"height INT32_MIN", c, with(good24, [](BmpLayout& s) { s.Height = INT32_MIN; })},
+        {"60000 x 60000", c, with(good24, [](BmpLayout& s) { s.Width = 60000, s.Height = 60000; })},
         {"16384 x 16384 without data", c,
-         with(good24, [](BmpSpec& s) { s.Width = 16384, s.Height = 16384; })},
-        {"2 planes", c, with(good24, [](BmpSpec& s) { s.Planes = 2; })},
-        {"2 bpp", c, with(good24, [](BmpSpec& s) { s.BitCount = 2; })},
-        {"0 bpp", c, with(good24, [](BmpSpec& s) { s.BitCount = 0; })},
-        {"64 bpp", c, with(good24, [](BmpSpec& s) { s.BitCount = 64; })},
+         with(good24, [](BmpLayout& s) { s.Width = 16384, s.Height = 16384; })},
+        {"2 planes", c, with(good24, [](BmpLayout& s) { s.Planes = 2; })},
+        {"2 bpp", c, with(good24, [](BmpLayout& s) { s.BitCount = 2; })},
+        {"0 bpp", c, with(good24, [](BmpLayout& s) { s.BitCount = 0; })},
+        {"64 bpp", c, with(good24, [](BmpLayout& s) { s.BitCount = 64; })},
         {"OS/2 core 16 bpp", c,
-         with(good24, [](BmpSpec& s) { s.HeaderSize = 12, s.BitCount = 16; })},
-        {"JPEG compression", c, with(good24, [](BmpSpec& s) { s.Compression = 4; })},
-        {"PNG compression", c, with(good24, [](BmpSpec& s) { s.Compression = 5; })},
-        {"RLE8 with 4 bpp", c, with(good8, [](BmpSpec& s) { s.Compression = 1, s.BitCount = 4; })},
-        {"RLE4 with 8 bpp", c, with(good8, [](BmpSpec& s) { s.Compression = 2; })},
+         with(good24, [](BmpLayout& s) { s.HeaderSize = 12, s.BitCount = 16; })},
+        {"JPEG compression", c, with(good24, [](BmpLayout& s) { s.Compression = 4; })},
+        {"PNG compression", c, with(good24, [](BmpLayout& s) { s.Compression = 5; })},
+        {"RLE8 with 4 bpp", c,
+         with(good8, [](BmpLayout& s) { s.Compression = 1, s.BitCount = 4; })},
+        {"RLE4 with 8 bpp", c, with(good8, [](BmpLayout& s) { s.Compression = 2; })},
         {"RLE top-down", c,
-         with(good8, [&](BmpSpec& s) { s.Compression = 1, s.Height = -kH, s.Pixels = rleRow; })},
+         with(good8, [&](BmpLayout& s) { s.Compression = 1, s.Height = -kH, s.Pixels = rleRow; })},
         {"bit fields with 24 bpp", c,
          with(good24,
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.Compression = 3, s.Masks = {0xFF0000, 0xFF00, 0xFF};
               })},
         {"bit fields missing", c,
-         Cut(with(good24, [](BmpSpec& s) { s.Compression = 3, s.BitCount = 32, s.Pixels.clear(); }),
+         Cut(with(good24,
+                  [](BmpLayout& s) { s.Compression = 3, s.BitCount = 32, s.Pixels.clear(); }),
              58)},
         {"zero mask", c,
          with(good24,
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.BitCount = 32, s.Compression = 3, s.Masks = {0xFF0000, 0, 0xFF};
               })},
         {"gap in mask", c,
          with(good24,
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.BitCount = 32, s.Compression = 3, s.Masks = {0xF0F000, 0xFF, 0xF000000};
               })},
         {"overlapping masks", c,
          with(good24,
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.BitCount = 32, s.Compression = 3, s.Masks = {0xFF0000, 0xFFFF, 0xFF};
               })},
         {"16 bpp mask beyond 16 bits", c,
          with(good24,
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.BitCount = 16, s.Compression = 3, s.Masks = {0x1F0000, 0x3E0, 0x1F};
               })},
-        {"index beyond palette", c, with(good8, [](BmpSpec& s) { s.Palette.resize(3); })},
+        {"index beyond palette", c, with(good8, [](BmpLayout& s) { s.Palette.resize(3); })},
         {"1 bpp index beyond a 1-colour palette", c,
          MakeBmp({.Width = kW,
                   .Height = kH,
@@ -661,8 +663,8 @@ std::vector<Damaged> DamagedBitmaps() {
                   .Pixels = PackRows(kW, kH, 1, Pattern(2))})},
         {"more colours than the depth allows", c,
          with(good8,
-              [](BmpSpec& s) { s.BitCount = 1, s.Pixels = PackRows(kW, kH, 1, Pattern(2)); })},
-        {"palette overlaps pixels", c, with(good8, [](BmpSpec& s) { s.PixelOffset = 54 + 8; })},
+              [](BmpLayout& s) { s.BitCount = 1, s.Pixels = PackRows(kW, kH, 1, Pattern(2)); })},
+        {"palette overlaps pixels", c, with(good8, [](BmpLayout& s) { s.PixelOffset = 54 + 8; })},
         {"pixel offset inside the header", c, Patched(ok, 10, {20, 0, 0, 0})},
         {"pixel offset beyond the file", c, Patched(ok, 10, {0xFF, 0xFF, 0, 0})},
         {"RLE run past the row", c, rle8({6, 1, 0, 1})},

@@ -260,7 +260,7 @@ Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& 
     return out;
 }
 
-Bytes MakeBmp(const BmpSpec& s) {
+Bytes MakeBmp(const BmpLayout& s) {
     Bytes b;
     auto put16 = [&](uint32_t v) {
         b.push_back(uint8_t(v));

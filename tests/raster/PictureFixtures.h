@@ -52,7 +52,7 @@ struct GifFrame {
 Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& palette,
                 const std::vector<GifFrame>& frames);
 
-struct BmpSpec {
+struct BmpLayout {
     uint32_t HeaderSize = 40; // 12 writes the OS/2 core header
     int32_t Width = 0;
     int32_t Height = 0; // negative: top-down
@@ -66,7 +66,7 @@ struct BmpSpec {
     int64_t PixelOffset = -1;        // -1: right after the palette
     int64_t ImageSize = -1;          // -1: Pixels.size()
 };
-Bytes MakeBmp(const BmpSpec& spec);
+Bytes MakeBmp(const BmpLayout& layout);
 
 // Packs values (one per pixel, rows in stored order) into 32-bit aligned rows.
 Bytes PackRows(int32_t width, int32_t height, int bitCount, const std::vector<uint32_t>& values);
