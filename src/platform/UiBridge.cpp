@@ -41,18 +41,25 @@ struct UiBridge::State {
         }
         state->Changed.notify_all();
     }
+
+    // Ends the bridge: calls not yet running are cancelled and their callers released.
+    void ShutDownAndCancelQueued() {
+        {
+            std::lock_guard lock(Mutex);
+            ShutDown = true;
+            for (auto& c : Queued)
+                c->St = Call::Status::Cancelled;
+            Queued.clear();
+        }
+        Changed.notify_all();
+    }
 };
 
 UiBridge::UiBridge() : FState(std::make_shared<State>()) {}
 
 UiBridge::~UiBridge() {
     // Release anyone still waiting; a derived bridge has already closed its message box.
-    std::lock_guard lock(FState->Mutex);
-    FState->ShutDown = true;
-    for (auto& c : FState->Queued)
-        c->St = Call::Status::Cancelled;
-    FState->Queued.clear();
-    FState->Changed.notify_all();
+    FState->ShutDownAndCancelQueued();
 }
 
 bool UiBridge::Synchronize(std::function<void()> fn) {
@@ -90,14 +97,7 @@ bool UiBridge::ShowMessageBox(const std::string& text, const std::string& title,
 }
 
 void UiBridge::Shutdown() {
-    {
-        std::lock_guard lock(FState->Mutex);
-        FState->ShutDown = true;
-        for (auto& c : FState->Queued)
-            c->St = Call::Status::Cancelled;
-        FState->Queued.clear();
-    }
-    FState->Changed.notify_all();
+    FState->ShutDownAndCancelQueued();
     CloseMessageBox();
 }
 
