@@ -1,7 +1,8 @@
 #pragma once
-// The blend loop of talphabitmap on raw 24-bit rows. For every pixel i and channel c:
+// The blend of the fades on raw pixel rows. For every pixel i and channel c:
 //   a = weights[i] * alpha div 255
-//   dst[3i + c] = (src[3i + c] * a + dst[3i + c] * (256 - a)) shr 8
+//   out = (picture * a + screen * (256 - a)) shr 8
+// written over the screen pixel (32 bits, 0x00RRGGBB; the top byte is read as anything).
 // Several kernels compute exactly the same bits; the fastest one the CPU supports is chosen
 // at run time, and all of them stay reachable for tests and benchmarks.
 #include <cstddef>
@@ -10,32 +11,31 @@
 
 namespace lumadeck::blend {
 
-// Avx512 has its own screen-row kernel; its 24-bit row kernel is the Avx2 one.
 enum class Kernel { Scalar, Ssse3, Avx2, Avx512 };
-
-using RowFunction = void (*)(uint8_t* dst, const uint8_t* src, const uint8_t* weights,
-                             size_t pixels, int32_t alpha);
 
 const char* Name(Kernel kernel);
 bool Supported(Kernel kernel);
 // Every kernel this CPU runs, the portable one first.
 std::vector<Kernel> SupportedKernels();
-// The kernel of a supported kind; the scalar one for an unsupported kind.
-RowFunction Function(Kernel kernel);
 // The fastest supported kernel.
 Kernel Best();
 
-// Blends one row with the fastest kernel. alpha must lie in 0..255.
-void BlendRow(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t pixels,
-              int32_t alpha);
-
-// The same blend with the background in 32-bit pixels (0x00RRGGBB, top byte ignored), as a
-// canvas holds them: screen[i] becomes the blend of src over screen[i], written as 0x00RRGGBB,
-// and the result also goes to work as 24-bit row data.
+// A picture row of 24-bit pixels (B, G, R bytes) over screen pixels, as the alpha blending
+// bitmap draws: every screen pixel becomes the result, written as 0x00RRGGBB, and the result
+// also goes to work as 24-bit row data. alpha must lie in 0..255.
 using ScreenRowFunction = void (*)(uint32_t* screen, uint8_t* work, const uint8_t* src,
                                    const uint8_t* weights, size_t pixels, int32_t alpha);
-ScreenRowFunction ScreenFunction(Kernel kernel);
+ScreenRowFunction ScreenFunction(Kernel kernel); // the scalar one for an unsupported kind
 void BlendScreenRow(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
                     size_t pixels, int32_t alpha);
+
+// A picture row of 32-bit pixels (0x00RRGGBB, top byte ignored) over screen pixels, as the
+// fades draw. Null weights count as 255 everywhere. Screen pixels whose factor a is 0 are left
+// as they are; the others are written as 0x00RRGGBB.
+using PixelRowFunction = void (*)(uint32_t* screen, const uint32_t* src, const uint8_t* weights,
+                                  size_t pixels, int32_t alpha);
+PixelRowFunction PixelFunction(Kernel kernel); // the scalar one for an unsupported kind
+void BlendPixelRow(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,
+                   int32_t alpha);
 
 } // namespace lumadeck::blend

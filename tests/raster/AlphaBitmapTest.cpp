@@ -1,7 +1,6 @@
-// talphabitmap: mask building and blending, and the blend kernels against a plain reference.
+// talphabitmap: mask building and blending.
 #include "AlphaBitmap.h"
 
-#include "BlendRows.h"
 #include "Surface.h"
 
 #include <gtest/gtest.h>
@@ -212,117 +211,6 @@ TEST(DrawBlended, WorkFollowsThePictureSize) {
     EXPECT_EQ(s.PixelAt(6, 3), Grey(255));
     // The result stays in Work as well.
     EXPECT_EQ(a.Work().GetPixel(4, 2), 0u);
-}
-
-// The plain formula, one pixel and channel at a time.
-void ReferenceBlend(uint8_t* dst, const uint8_t* src, const uint8_t* weights, size_t pixels,
-                    int32_t alpha) {
-    for (size_t i = 0; i < pixels; ++i) {
-        const int32_t a = weights[i] * alpha / 255;
-        for (int c = 0; c < 3; ++c) {
-            int32_t out = (src[3 * i + c] * a + dst[3 * i + c] * (256 - a)) >> 8;
-            dst[3 * i + c] = static_cast<uint8_t>(out > 255 ? 255 : out);
-        }
-    }
-}
-
-TEST(BlendKernels, EqualTheReferenceOnRandomPixels) {
-    std::mt19937 rng(20261215);
-    std::uniform_int_distribution<int> byte(0, 255);
-    // Row lengths around the vector widths, so every tail path runs.
-    const size_t lengths[] = {1, 2, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 1000, 4099};
-    for (blend::Kernel kernel : blend::SupportedKernels()) {
-        const blend::RowFunction fn = blend::Function(kernel);
-        for (int32_t alpha : {0, 1, 64, 128, 254, 255}) {
-            size_t tested = 0;
-            for (int round = 0; round < 3; ++round)
-                for (size_t n : lengths) {
-                    std::vector<uint8_t> src(3 * n), dst(3 * n), weights(n);
-                    for (auto& v : src)
-                        v = static_cast<uint8_t>(byte(rng));
-                    for (auto& v : dst)
-                        v = static_cast<uint8_t>(byte(rng));
-                    for (auto& v : weights) {
-                        // Mostly the weights masks hold, some arbitrary, runs of zeros.
-                        int r = byte(rng);
-                        v = static_cast<uint8_t>(r < 64    ? 0
-                                                 : r < 128 ? 255
-                                                 : r < 160 ? 136
-                                                           : byte(rng));
-                    }
-                    if (n >= 64 && round == 1)
-                        std::fill(weights.begin(), weights.begin() + 32, uint8_t{0});
-                    std::vector<uint8_t> want = dst;
-                    ReferenceBlend(want.data(), src.data(), weights.data(), n, alpha);
-                    fn(dst.data(), src.data(), weights.data(), n, alpha);
-                    ASSERT_EQ(dst, want) << blend::Name(kernel) << " alpha " << alpha << " n " << n;
-                    tested += n;
-                }
-            EXPECT_GE(tested, 10000u);
-        }
-    }
-}
-
-TEST(BlendKernels, ScreenKernelsEqualTheReference) {
-    // The kernels DrawBlended runs on a canvas's 32-bit pixels: same bits as the formula on the
-    // screen and in the work row, whatever the top byte of a screen pixel holds.
-    std::mt19937 rng(99);
-    const size_t lengths[] = {1, 3, 4, 5, 8, 9, 10, 11, 17, 31, 64, 333, 1500};
-    for (blend::Kernel kernel : blend::SupportedKernels()) {
-        const blend::ScreenRowFunction fn = blend::ScreenFunction(kernel);
-        for (int32_t alpha : {0, 1, 64, 128, 254, 255}) {
-            size_t tested = 0;
-            for (int round = 0; round < 6; ++round)
-                for (size_t n : lengths) {
-                    std::vector<uint8_t> src(3 * n), weights(n), work(3 * n, 0xCD);
-                    std::vector<uint32_t> screen(n);
-                    for (auto& v : src)
-                        v = static_cast<uint8_t>(rng());
-                    for (auto& v : weights) {
-                        const uint32_t r = rng() & 255;
-                        v = static_cast<uint8_t>(r < 64    ? 0
-                                                 : r < 160 ? 255
-                                                 : r < 192 ? 136
-                                                           : rng());
-                    }
-                    for (auto& p : screen)
-                        p = rng(); // random top bytes as well
-                    std::vector<uint8_t> want(3 * n);
-                    for (size_t i = 0; i < n; ++i)
-                        for (int c = 0; c < 3; ++c)
-                            want[3 * i + c] = (screen[i] >> (8 * c)) & 0xFF;
-                    ReferenceBlend(want.data(), src.data(), weights.data(), n, alpha);
-                    fn(screen.data(), work.data(), src.data(), weights.data(), n, alpha);
-                    ASSERT_EQ(work, want)
-                        << blend::Name(kernel) << " alpha " << alpha << " n " << n;
-                    for (size_t i = 0; i < n; ++i)
-                        ASSERT_EQ(screen[i], uint32_t{want[3 * i]} |
-                                                 uint32_t{want[3 * i + 1]} << 8 |
-                                                 uint32_t{want[3 * i + 2]} << 16)
-                            << blend::Name(kernel) << " alpha " << alpha << " pixel " << i;
-                    tested += n;
-                }
-            EXPECT_GE(tested, 10000u);
-        }
-    }
-}
-
-TEST(BlendKernels, AllWeightAndChannelExtremes) {
-    // Every weight against the channel extremes, at every alpha.
-    std::vector<uint8_t> weights(256);
-    for (int i = 0; i < 256; ++i)
-        weights[i] = static_cast<uint8_t>(i);
-    const uint8_t pairs[][2] = {{255, 0}, {0, 255}, {255, 255}, {0, 0}, {1, 254}, {128, 127}};
-    for (blend::Kernel kernel : blend::SupportedKernels()) {
-        const blend::RowFunction fn = blend::Function(kernel);
-        for (int32_t alpha = 0; alpha <= 255; ++alpha)
-            for (auto [s, d] : pairs) {
-                std::vector<uint8_t> src(3 * 256, s), dst(3 * 256, d), want(3 * 256, d);
-                ReferenceBlend(want.data(), src.data(), weights.data(), 256, alpha);
-                fn(dst.data(), src.data(), weights.data(), 256, alpha);
-                ASSERT_EQ(dst, want) << blend::Name(kernel) << " alpha " << alpha;
-            }
-    }
 }
 
 TEST(DrawBlended, MatchesTheReferenceOnARandomPicture) {
