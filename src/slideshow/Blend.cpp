@@ -1,5 +1,7 @@
 #include "Blend.h"
 
+#include "BlendRows.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -14,9 +16,6 @@ namespace {
 
 constexpr uint8_t WeightOpaque = 255;
 constexpr uint8_t WeightEdge = 0x88;
-// Rows blended per band: big enough to keep the per-band overhead small, small enough that
-// the band stays in the cache between reading the screen, blending and writing it back.
-constexpr int32_t BandRows = 64;
 
 bool IsOpaque(uint32_t p, uint32_t key, int32_t tolerance) {
     if (tolerance == 0) return (p & 0xFFFFFF) != key;
@@ -33,64 +32,6 @@ int32_t Wrap(int32_t v, int32_t n) {
     if (v >= 0 && v < n) return v;
     const int32_t r = v % n;
     return r < 0 ? -r : r;
-}
-
-// floor(x / 255) for 0 <= x <= 65025, without a division.
-inline uint32_t Div255(uint32_t x) {
-    return (x + (x >> 8) + 1) >> 8;
-}
-
-// dst[i] := picture src[i] blended over dst[i] with the weight of weights[i] (255 when null)
-// at the level: per channel (s * a + d * (256 - a)) shr 8 with a = weight * level div 255.
-// The result is 0x00RRGGBB.
-void BlendPixels(uint32_t* dst, const uint32_t* src, const uint8_t* weights, int32_t count,
-                 int32_t level) {
-    const auto lv = static_cast<uint32_t>(level);
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time in 16-bit lanes: s * a + d * (256 - a) never exceeds 255 * 256,
-    // so no lane overflows, and every bit equals the scalar formula below.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(256);
-    const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
-    const uint32_t opaque = Div255(255 * lv);
-    for (; i + 4 <= count; i += 4) {
-        uint32_t a0 = opaque, a1 = opaque, a2 = opaque, a3 = opaque;
-        if (weights != nullptr) {
-            a0 = Div255(weights[i] * lv);
-            a1 = Div255(weights[i + 1] * lv);
-            a2 = Div255(weights[i + 2] * lv);
-            a3 = Div255(weights[i + 3] * lv);
-            if ((a0 | a1 | a2 | a3) == 0) continue; // all four transparent: dst stays
-        }
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i aLo = _mm_set_epi16(short(a1), short(a1), short(a1), short(a1), short(a0),
-                                          short(a0), short(a0), short(a0));
-        const __m128i aHi = _mm_set_epi16(short(a3), short(a3), short(a3), short(a3), short(a2),
-                                          short(a2), short(a2), short(a2));
-        const __m128i lo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), aLo),
-                          _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, aLo))),
-            8);
-        const __m128i hi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), aHi),
-                          _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, aHi))),
-            8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_and_si128(_mm_packus_epi16(lo, hi), colourMask));
-    }
-#endif
-    for (; i < count; ++i) {
-        const uint32_t a = Div255((weights != nullptr ? weights[i] : 255u) * lv);
-        const uint32_t s = src[i];
-        const uint32_t d = dst[i];
-        const uint32_t na = 256 - a;
-        // Red and blue in one product, green in another: no channel carries into the next.
-        const uint32_t rb = (((s & 0xFF00FF) * a + (d & 0xFF00FF) * na) >> 8) & 0xFF00FF;
-        const uint32_t g = (((s & 0x00FF00) * a + (d & 0x00FF00) * na) >> 8) & 0x00FF00;
-        dst[i] = rb | g;
-    }
 }
 
 } // namespace
@@ -177,32 +118,23 @@ void BuildKeyWeights(const TBitmap& picture, uint32_t key, int32_t tolerance,
 }
 
 void BlendOnto(Canvas& canvas, int32_t x, int32_t y, const TBitmap& picture, int32_t sx, int32_t sy,
-               int32_t w, int32_t h, const uint8_t* weights, int32_t level, TBitmap& work) {
+               int32_t w, int32_t h, const uint8_t* weights, int32_t level) {
     level = std::clamp(level, 0, 255);
-    // Only the part inside both the canvas and the picture counts.
-    int32_t left = std::max({x, 0, x - sx});
-    int32_t top = std::max({y, 0, y - sy});
-    int32_t right = std::min({x + w, canvas.Width(), x + (picture.Width() - sx)});
-    int32_t bottom = std::min({y + h, canvas.Height(), y + (picture.Height() - sy)});
+    // Only the part of the area that lies inside the picture counts; the canvas clips the rest.
+    const int32_t left = std::max({x, x - sx});
+    const int32_t top = std::max({y, y - sy});
+    const int32_t right = std::min(x + w, x + (picture.Width() - sx));
+    const int32_t bottom = std::min(y + h, y + (picture.Height() - sy));
     if (right <= left || bottom <= top) return;
-    const int32_t cw = right - left;
-
-    if (work.Width() < cw || work.Height() < BandRows) {
-        work.SetSize(std::max(work.Width(), cw), BandRows);
-    }
-    for (int32_t bandTop = top; bandTop < bottom; bandTop += BandRows) {
-        const int32_t rows = std::min(BandRows, bottom - bandTop);
-        BitBlt(work.Canvas(), 0, 0, cw, rows, canvas, left, bandTop);
-        for (int32_t r = 0; r < rows; ++r) {
-            const int32_t py = sy + (bandTop + r - y);
-            const int32_t px = sx + (left - x);
-            const uint8_t* m = weights != nullptr
-                                   ? weights + static_cast<size_t>(bandTop + r - y) * w + (left - x)
-                                   : nullptr;
-            BlendPixels(work.ScanLine(r), picture.ScanLine(py) + px, m, cw, level);
-        }
-        BitBlt(canvas, left, bandTop, cw, rows, work.Canvas(), 0, 0);
-    }
+    ModifyPixels(canvas, TRect(left, top, right, bottom),
+                 [&](int32_t row, int32_t column, uint32_t* pixels, int32_t count) {
+                     const int32_t ay = top + row - y; // row and column within the area
+                     const int32_t ax = left + column - x;
+                     const uint8_t* m =
+                         weights != nullptr ? weights + static_cast<size_t>(ay) * w + ax : nullptr;
+                     blend::BlendPixelRow(pixels, picture.ScanLine(sy + ay) + sx + ax, m,
+                                          static_cast<size_t>(count), level);
+                 });
 }
 
 } // namespace lumadeck

@@ -28,7 +28,7 @@ void TSlideShowThread::FadeInPicture(uint16_t steps) {
     const int32_t h = FComposition.Height();
     RunSteps(steps, [&](int32_t level) {
         BlendOnto(*FSurface, FPictureRect.Left, FPictureRect.Top, FComposition, 0, 0, w, h,
-                  FWeights.data(), level, FWork);
+                  FWeights.data(), level);
         Trace(TShowEvent::FadeInStep);
     });
     FLastTick = FParts.TheClock->Now();
@@ -38,14 +38,14 @@ void TSlideShowThread::FadeOutRect(const TRect& r, uint16_t steps) {
     // The background under r is blended straight from FBackground; no copy of it is needed.
     RunSteps(steps, [&](int32_t level) {
         BlendOnto(*FSurface, r.Left, r.Top, FBackground, r.Left, r.Top, r.Width(), r.Height(),
-                  nullptr, level, FWork);
+                  nullptr, level);
         Trace(TShowEvent::FadeOutStep);
     });
     FLastTick = FParts.TheClock->Now();
 }
 
 void TSlideShowThread::DimScreen() {
-    BlendOnto(*FSurface, 0, 0, FBackground, 0, 0, FScreenWidth, FScreenHeight, nullptr, 64, FWork);
+    BlendOnto(*FSurface, 0, 0, FBackground, 0, 0, FScreenWidth, FScreenHeight, nullptr, 64);
     Trace(TShowEvent::Dimmed);
     FLastTick = FParts.TheClock->Now();
 }

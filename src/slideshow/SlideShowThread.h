@@ -200,8 +200,6 @@ private:
 
     Parts FParts;
     bool FDecodeAhead = false;
-    // Scratch for the blends: the surface area being blended, reused between steps and fades.
-    TBitmap FWork;
     std::vector<uint8_t> FWeights;
     bool FWeightsReady = false; // FWeights already belong to FComposition (composed ahead)
     std::unique_ptr<PicturePrefetcher> FPrefetch;

@@ -63,7 +63,7 @@ TEST(Blend, BlendedPixelsAreThoseOfDrawBlended) {
     std::mt19937 rng(11);
     for (int round = 0; round < 60; ++round) {
         const int32_t w = 1 + static_cast<int32_t>(rng() % 90);
-        const int32_t h = 1 + static_cast<int32_t>(rng() % 140); // more than one band at times
+        const int32_t h = 1 + static_cast<int32_t>(rng() % 140);
         const int32_t x = static_cast<int32_t>(rng() % 120) - 30;
         const int32_t y = static_cast<int32_t>(rng() % 160) - 30;
         const int32_t level = round == 0 ? 255 : round == 1 ? 0 : static_cast<int32_t>(rng() % 256);
@@ -76,7 +76,6 @@ TEST(Blend, BlendedPixelsAreThoseOfDrawBlended) {
         screenB.Assign(screenA);
 
         std::vector<uint8_t> weights;
-        TBitmap work;
         if (masked) {
             BuildKeyWeights(picture, 0xFF00FF, 64, weights);
             talphabitmap reference(picture, 0xFF00FF, 64);
@@ -87,7 +86,7 @@ TEST(Blend, BlendedPixelsAreThoseOfDrawBlended) {
             reference.DrawBlended(screenA.Canvas(), x, y, level);
         }
         BlendOnto(screenB.Canvas(), x, y, picture, 0, 0, w, h, masked ? weights.data() : nullptr,
-                  level, work);
+                  level);
         for (int32_t py = 0; py < 130; ++py) {
             for (int32_t px = 0; px < 100; ++px) {
                 ASSERT_EQ(screenA.ScanLine(py)[px] & 0xFFFFFF, screenB.ScanLine(py)[px] & 0xFFFFFF)
@@ -105,8 +104,7 @@ TEST(Blend, AnAreaOfALargerPicture) {
             background.ScanLine(y)[x] = (x * 6) << 16 | (y * 8);
     }
     Surface screen(40, 30);
-    TBitmap work;
-    BlendOnto(screen, 10, 5, background, 10, 5, 12, 9, nullptr, 255, work);
+    BlendOnto(screen, 10, 5, background, 10, 5, 12, 9, nullptr, 255);
     EXPECT_EQ(screen.PixelAt(9, 5) & 0xFFFFFF, 0u);
     EXPECT_EQ(screen.PixelAt(10, 5) & 0xFFFFFF, static_cast<uint32_t>((60 * 255) >> 8) << 16 |
                                                     static_cast<uint32_t>((40 * 255) >> 8));
