@@ -5,10 +5,14 @@
 //        x8r8g8b8
 //   (b)  a whole DrawBlended: read the area from a surface, blend, write it back
 //   (b') pixman's analogue: copy the background into the destination, then (a')
-// The mask is fully opaque, as in the fade-outs and the dimming of the whole screen.
-// The last column (a24) is the blend loop on 24-bit rows alone (background in work rows).
-// Usage: bench_blend [seconds per measurement, default 0.4]. Figures are the best of many
-// calls in CPU time of the measuring thread.
+// The mask is fully opaque, as in the fade-outs and the dimming of the whole screen. At level
+// 255 pixman's OVER of an opaque source under a full mask is a plain copy, while the exact
+// blend still reads and weighs the background, so both are bound by memory there.
+// Usage: bench_blend [seconds per measurement, default 0.4] [--cold]. Figures are the best of
+// many calls in CPU time of the measuring thread. By default every function runs in bursts of
+// consecutive calls, as the steps of a fade follow each other over the same picture and area;
+// --cold puts the background back and switches to the next function before every call, so
+// each call starts with its data pushed out of the cache by the others.
 #include "AlphaBitmap.h"
 #include "BlendRows.h"
 #include "Surface.h"
@@ -39,22 +43,27 @@ double Now() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+bool g_cold = false;
+
 // Best time of one call in seconds for each function. The functions take turns, so a load
 // that comes and goes hits all of them alike, and the best of many calls is the figure least
-// disturbed by it. reset runs untimed before every call and puts the same background back, so
-// every call blends the same pixels.
+// disturbed by it. reset runs untimed before every burst (every call when cold) and puts the
+// same background back; the cost of a call does not depend on the pixel values.
 std::vector<double> Measure(const std::vector<std::function<void()>>& fns,
                             const std::function<void()>& reset) {
+    const int burst = g_cold ? 1 : 8;
     std::vector<double> best(fns.size(), 1e30);
     for (const auto& fn : fns)
-        fn(); // warm caches and lazily sized buffers
+        fn(); // lazily sized buffers
     const auto end = Clock::now() + std::chrono::duration<double>(g_seconds * fns.size());
     for (int round = 0; round < 5 || (Clock::now() < end && round < 400); ++round) {
         for (size_t i = 0; i < fns.size(); ++i) {
             reset();
-            const double t0 = Now();
-            fns[i]();
-            best[i] = std::min(best[i], Now() - t0);
+            for (int call = 0; call < burst; ++call) {
+                const double t0 = Now();
+                fns[i]();
+                best[i] = std::min(best[i], Now() - t0);
+            }
         }
     }
     return best;
@@ -67,10 +76,16 @@ struct Size {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) g_seconds = std::max(0.05, std::atof(argv[1]));
-    std::printf("blend kernel: %s\n", blend::Name(blend::Best()));
-    std::printf("%-11s %5s  %9s %9s %6s   %9s %9s %6s   %9s\n", "size", "alpha", "a MP/s",
-                "a' MP/s", "a/a'", "b MP/s", "b' MP/s", "b/b'", "a24 MP/s");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cold") == 0)
+            g_cold = true;
+        else
+            g_seconds = std::max(0.05, std::atof(argv[i]));
+    }
+    std::printf("blend kernel: %s, %s calls\n", blend::Name(blend::Best()),
+                g_cold ? "cold" : "consecutive");
+    std::printf("%-11s %5s  %9s %9s %6s   %9s %9s %6s\n", "size", "alpha", "a MP/s", "a' MP/s",
+                "a/a'", "b MP/s", "b' MP/s", "b/b'");
 
     std::mt19937 rng(1);
     const Size sizes[] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
@@ -142,22 +157,15 @@ int main(int argc, char** argv) {
                         pixman_image_composite32(PIXMAN_OP_OVER, srcImage, maskImage, dstImage, 0,
                                                  0, 0, 0, 0, 0, w, h);
                     },
-                    [&] { // (a24)
-                        for (int32_t y = 0; y < h; ++y)
-                            blend::BlendRow(work.data() + static_cast<size_t>(y) * stride,
-                                            alpha.ScanLine(y),
-                                            weights.data() + static_cast<size_t>(y) * w,
-                                            static_cast<size_t>(w), level);
-                    },
                 },
                 [&] {
                     std::memcpy(dst.data(), background.data(), n * 4);
                     std::memcpy(screen.data(), background.data(), n * 4);
                     surface.CopyRect(Rect(0, 0, w, h), backgroundBitmap.Canvas(), Rect(0, 0, w, h));
                 });
-            const double a = t[0], a2 = t[1], b = t[2], b2 = t[3], a24 = t[4];
-            std::printf("%4d x %-4d %5d  %9.0f %9.0f %6.2f   %9.0f %9.0f %6.2f   %9.0f\n", w, h,
-                        level, mp / a, mp / a2, a2 / a, mp / b, mp / b2, b2 / b, mp / a24);
+            const double a = t[0], a2 = t[1], b = t[2], b2 = t[3];
+            std::printf("%4d x %-4d %5d  %9.0f %9.0f %6.2f   %9.0f %9.0f %6.2f\n", w, h, level,
+                        mp / a, mp / a2, a2 / a, mp / b, mp / b2, b2 / b);
         }
 
         // What the alpha bitmap holds at this size after a DrawBlended: three 24-bit stores
