@@ -1,19 +1,15 @@
 #include "AlphaBitmap.h"
 
 #include "BlendRows.h"
+#include "KeyWeights.h"
+#include "PixelRows.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace lumadeck {
 
-namespace {
-
-constexpr uint8_t Transparent = 0;
-constexpr uint8_t EdgeWeight = 0x88; // 136: the mask pixel 0x888888
-constexpr uint8_t Opaque = 0xFF;
-
-} // namespace
+namespace {} // namespace
 
 talphabitmap::talphabitmap()
     : TQBitmap(), FMask(std::make_unique<TQBitmap>()), FWork(std::make_unique<TQBitmap>()) {}
@@ -41,43 +37,14 @@ void talphabitmap::BuildMask() {
     const int32_t w = Width(), h = Height();
     if (w <= 0 || h <= 0 || mask.Width() != w || mask.Height() != h) return;
 
-    // The opaque test. The result doubles as the snapshot the edge test reads, so marking one
-    // pixel never changes the decision for its neighbours.
-    std::vector<uint8_t> snapshot(static_cast<size_t>(w) * h, Transparent);
-    const int64_t limit = int64_t{3} * Tolerance;
-    const int32_t kr = (KeyColor >> 16) & 0xFF, kg = (KeyColor >> 8) & 0xFF, kb = KeyColor & 0xFF;
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* out = snapshot.data() + static_cast<size_t>(y) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t p = GetPixel(x, y);
-            bool opaque;
-            if (Tolerance != 0) {
-                const int32_t d = std::abs(static_cast<int32_t>((p >> 16) & 0xFF) - kr) +
-                                  std::abs(static_cast<int32_t>((p >> 8) & 0xFF) - kg) +
-                                  std::abs(static_cast<int32_t>(p & 0xFF) - kb);
-                opaque = d > limit;
-            } else {
-                opaque = p != KeyColor; // all 32 bits: a key with high bits set matches nothing
-            }
-            if (opaque) out[x] = Opaque;
-        }
-    }
-
-    std::vector<uint8_t> weights = snapshot;
-    if (EdgeSmoothing) {
-        auto at = [&](int32_t x, int32_t y) {
-            return snapshot[static_cast<size_t>(Wrap(y, h)) * w + Wrap(x, w)];
-        };
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                if (at(x, y) == Transparent) continue;
-                // Above, left, below, right; outside neighbours wrap as GetPixel does.
-                if (at(x, y - 1) == Transparent || at(x - 1, y) == Transparent ||
-                    at(x, y + 1) == Transparent || at(x + 1, y) == Transparent)
-                    weights[static_cast<size_t>(y) * w + x] = EdgeWeight;
-            }
-        }
-    }
+    std::vector<uint8_t> weights;
+    BuildKeyWeights(
+        w, h,
+        [&](int32_t y, uint32_t* scratch) {
+            Expand24To32(ScanLine(y), scratch, static_cast<size_t>(w));
+            return static_cast<const uint32_t*>(scratch);
+        },
+        KeyColor, Tolerance, EdgeSmoothing, weights);
 
     bool any = false;
     for (int32_t y = 0; y < h; ++y) {

@@ -1,22 +1,16 @@
 #pragma once
 // The pixel work of the fades. The arithmetic is that of the alpha blending bitmap
-// (talphabitmap): a key-colour mask with soft edges, and per channel
+// (talphabitmap): a key-colour mask with soft edges (KeyWeights.h), and per channel
 //     a = weight * level div 255;  out = (picture * a + screen * (256 - a)) shr 8
 // over what the canvas shows at that moment. It runs straight on the canvas's pixels, so a
 // full-screen blend needs no full-screen copies of the screen, the picture and the mask.
 #include "Bitmap.h"
+#include "KeyWeights.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace lumadeck {
-
-// Weight per pixel of picture (rows packed, Width() per row): 0 where the pixel lies within
-// a summed channel distance of 3 * tolerance of key (exactly key when tolerance is 0), 255
-// elsewhere, and 136 for a non-zero pixel with a zero neighbour above, left, below or right
-// (neighbours outside the picture wrap as TQBitmap::GetPixel does).
-void BuildKeyWeights(const TBitmap& picture, uint32_t key, int32_t tolerance,
-                     std::vector<uint8_t>& weights);
 
 // Blends the area (sx, sy, w x h) of picture over canvas at (x, y) at the given level, with
 // the weights of that area (w per row, null: fully opaque). Parts outside the canvas are left

@@ -3,6 +3,7 @@
 
 #include "Surface.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -42,12 +43,15 @@ TEST(BuildMask, ToleranceDecidesByChannelDistance) {
         uint8_t Weight;
     };
     const Case cases[] = {
-        {Rgb(255, 0, 255), 64, 0},  {Rgb(200, 50, 200), 64, 0}, // distance 160
-        {Rgb(255, 16, 240), 64, 0},                             // distance 31
-        {Rgb(255, 0, 0), 64, 255},                              // distance 255
-        {Rgb(0, 0, 0), 64, 255},                                // distance 510
-        {Rgb(255, 0, 255), 0, 0},   {Rgb(255, 1, 255), 0, 255}, // exact match only
-        {Rgb(63, 0, 255), 64, 0},   {Rgb(62, 0, 255), 64, 255}, // distance 192 and 193
+        {Rgb(255, 0, 255), 64, 0},      {Rgb(200, 50, 200), 64, 0}, // distance 160
+        {Rgb(255, 16, 240), 64, 0},                                 // distance 31
+        {Rgb(255, 0, 0), 64, 255},                                  // distance 255
+        {Rgb(0, 0, 0), 64, 255},                                    // distance 510
+        {Rgb(255, 0, 255), 0, 0},       {Rgb(255, 1, 255), 0, 255}, // exact match only
+        {Rgb(63, 0, 255), 64, 0},       {Rgb(62, 0, 255), 64, 255}, // distance 192 and 193
+        {Rgb(255, 0, 255), -1, 255},                                // below 0: nothing is near
+        {Rgb(0, 255, 0), 255, 0},                                   // 255: everything is near
+        {Rgb(0, 255, 0), INT32_MAX, 0},                             // 3 * tolerance is not cut
     };
     for (const Case& c : cases) {
         // One pixel: its wrapped neighbours are itself, so it is never an edge pixel.
@@ -94,6 +98,19 @@ TEST(BuildMask, EdgesAreMarkedOverWrappedNeighbours) {
                 EXPECT_EQ(m.GetPixel(x, y), want) << c.W << "x" << c.H << " at " << x << "," << y;
             }
     }
+}
+
+TEST(BuildMask, WithoutEdgeSmoothingEdgesStayOpaque) {
+    auto src = Picture(5, 1, {Key, Grey(100), Grey(100), Grey(100), Grey(100)});
+    talphabitmap a;
+    a.LoadFromBitmap(*src);
+    a.KeyColor = Key;
+    a.Tolerance = 64;
+    a.EdgeSmoothing = false;
+    a.BuildMask();
+    const int want[] = {0, 255, 255, 255, 255};
+    for (int32_t x = 0; x < 5; ++x)
+        EXPECT_EQ(a.Mask().GetPixel(x, 0), Grey(want[x])) << x;
 }
 
 TEST(BuildMask, ReachesTheMasksPlatformBitmap) {
