@@ -8,7 +8,9 @@
 #include <array>
 #include <immintrin.h>
 
-#define LUMADECK_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vbmi")
+#include "Lanes.h"
 
 namespace lumadeck::blend::kernels {
 
@@ -36,34 +38,23 @@ constexpr __mmask64 EvenBytes = 0x5555555555555555ull;
 constexpr __mmask64 ColourBytes = 0x7777777777777777ull;
 constexpr __mmask64 PackedBytes = (__mmask64{1} << 48) - 1;
 
-LUMADECK_TARGET inline __m512i Table(const ByteTable& t) {
+inline __m512i Table(const ByteTable& t) {
     return _mm512_load_si512(t.data());
 }
 
-// 128 * (w * alpha div 255) in both 16-bit halves of every lane, for the weights of sixteen
-// pixels (bytes of a masked load).
-LUMADECK_TARGET inline __m512i Factors(__m512i weightBytes, int32_t alpha) {
-    const __m512i w = _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), EvenBytes,
-                                                   Table(SpreadWeights), weightBytes);
-    if (alpha == 255) return _mm512_slli_epi16(w, 7);
-    const __m512i scaled =
-        _mm512_mulhi_epu16(_mm512_mullo_epi16(w, _mm512_set1_epi16(static_cast<short>(alpha))),
-                           _mm512_set1_epi16(static_cast<short>(0x8081)));
-    return _mm512_and_si512(scaled, _mm512_set1_epi16(static_cast<short>(0xFF80)));
-}
+struct Lanes512 {
+    using Vec = __m512i;
+    using U16 = uint16_t __attribute__((vector_size(64)));
+    using U32 = uint32_t __attribute__((vector_size(64)));
+    static U16 MulHi(U16 a, U16 b) { return (U16)_mm512_mulhi_epi16((Vec)a, (Vec)b); }
+    static U16 MulHiU(U16 a, U16 b) { return (U16)_mm512_mulhi_epu16((Vec)a, (Vec)b); }
+};
 
-// Sixteen pixels of s over d with the factors of Factors(); the result is 0x00RRGGBB.
-LUMADECK_TARGET inline __m512i Blend(__m512i d, __m512i s, __m512i a128) {
-    const __m512i pairs = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i dEven = _mm512_and_si512(d, pairs), sEven = _mm512_and_si512(s, pairs);
-    const __m512i dOdd = _mm512_srli_epi16(d, 8), sOdd = _mm512_srli_epi16(s, 8);
-    const __m512i even = _mm512_add_epi16(
-        dEven, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(sEven, dEven), 1), a128));
-    const __m512i odd = _mm512_add_epi16(
-        dOdd, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(sOdd, dOdd), 1), a128));
-    // even | (odd shl 8 and 0xFF00): the top byte's lane (odd, high half) is dropped.
-    return _mm512_ternarylogic_epi32(even, _mm512_slli_epi16(odd, 8), _mm512_set1_epi32(0xFF00),
-                                     0xF8);
+// The factors of sixteen pixels from their weights (bytes 0..15).
+inline __m512i WeightFactors(__m512i weightBytes, int32_t alpha) {
+    return Factors<Lanes512>(_mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), EvenBytes,
+                                                          Table(SpreadWeights), weightBytes),
+                             alpha);
 }
 
 // Load and store masks of a partial step of count (< 16) pixels.
@@ -72,7 +63,7 @@ struct Masks {
     __mmask64 Weights, Bytes24;
 };
 
-LUMADECK_TARGET inline Masks MasksFor(size_t count) {
+inline Masks MasksFor(size_t count) {
     return {static_cast<__mmask16>((1u << count) - 1), (__mmask64{1} << count) - 1,
             (__mmask64{1} << (3 * count)) - 1};
 }
@@ -81,8 +72,8 @@ LUMADECK_TARGET inline Masks MasksFor(size_t count) {
 // steps use plain ones: a 64-byte load of the picture of which 48 bytes count, and a 64-byte
 // store into the work row whose last 16 bytes the next step overwrites.
 template <bool Whole>
-LUMADECK_TARGET inline void ScreenStep(uint32_t* screen, uint8_t* work, const uint8_t* src,
-                                       const uint8_t* weights, int32_t alpha, Masks m) {
+inline void ScreenStep(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
+                       int32_t alpha, Masks m) {
     const __m512i w =
         Whole ? _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)))
               : _mm512_maskz_loadu_epi8(m.Weights, weights);
@@ -91,7 +82,7 @@ LUMADECK_TARGET inline void ScreenStep(uint32_t* screen, uint8_t* work, const ui
         Whole ? _mm512_loadu_si512(screen) : _mm512_maskz_loadu_epi32(m.Pixels, screen);
     const __m512i s =
         _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), ColourBytes, Table(Expand), s8);
-    const __m512i r = Blend(d, s, Factors(w, alpha));
+    const __m512i r = Blend<Lanes512>(d, s, WeightFactors(w, alpha));
     const __m512i packed =
         _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), PackedBytes, Table(Pack), r);
     if constexpr (Whole) {
@@ -104,20 +95,20 @@ LUMADECK_TARGET inline void ScreenStep(uint32_t* screen, uint8_t* work, const ui
 }
 
 template <bool Whole>
-LUMADECK_TARGET inline void PixelStep(uint32_t* screen, const uint32_t* src, const uint8_t* weights,
-                                      __m512i opaque, int32_t alpha, Masks m) {
+inline void PixelStep(uint32_t* screen, const uint32_t* src, const uint8_t* weights, __m512i opaque,
+                      int32_t alpha, Masks m) {
     __m512i a = opaque;
     if (weights != nullptr) {
-        a = Factors(Whole ? _mm512_zextsi128_si512(
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)))
-                          : _mm512_maskz_loadu_epi8(m.Weights, weights),
-                    alpha);
+        a = WeightFactors(Whole ? _mm512_zextsi128_si512(
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)))
+                                : _mm512_maskz_loadu_epi8(m.Weights, weights),
+                          alpha);
         if (_mm512_test_epi16_mask(a, a) == 0) return; // all factors 0: nothing changes
     }
     const __m512i s = Whole ? _mm512_loadu_si512(src) : _mm512_maskz_loadu_epi32(m.Pixels, src);
     const __m512i d =
         Whole ? _mm512_loadu_si512(screen) : _mm512_maskz_loadu_epi32(m.Pixels, screen);
-    const __m512i r = Blend(d, s, a);
+    const __m512i r = Blend<Lanes512>(d, s, a);
     if constexpr (Whole)
         _mm512_storeu_si512(screen, r);
     else
@@ -126,8 +117,8 @@ LUMADECK_TARGET inline void PixelStep(uint32_t* screen, const uint32_t* src, con
 
 } // namespace
 
-LUMADECK_TARGET void ScreenAvx512(uint32_t* screen, uint8_t* work, const uint8_t* src,
-                                  const uint8_t* weights, size_t pixels, int32_t alpha) {
+void ScreenAvx512(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
+                  size_t pixels, int32_t alpha) {
     size_t i = 0;
     for (; i + 22 <= pixels; i += 16)
         ScreenStep<true>(screen + i, work + 3 * i, src + 3 * i, weights + i, alpha, {});
@@ -136,8 +127,8 @@ LUMADECK_TARGET void ScreenAvx512(uint32_t* screen, uint8_t* work, const uint8_t
                           MasksFor(std::min<size_t>(16, pixels - i)));
 }
 
-LUMADECK_TARGET void PixelAvx512(uint32_t* screen, const uint32_t* src, const uint8_t* weights,
-                                 size_t pixels, int32_t alpha) {
+void PixelAvx512(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,
+                 int32_t alpha) {
     const __m512i opaque = _mm512_set1_epi16(static_cast<short>(Factor(255, alpha) << 7));
     if (_mm512_test_epi16_mask(opaque, opaque) == 0 && weights == nullptr) return;
     size_t i = 0;
@@ -151,4 +142,5 @@ LUMADECK_TARGET void PixelAvx512(uint32_t* screen, const uint32_t* src, const ui
 
 } // namespace lumadeck::blend::kernels
 
+#pragma GCC pop_options
 #endif
