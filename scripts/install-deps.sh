@@ -6,12 +6,14 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config clang-format
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev libgif-dev
   libx11-dev libxext-dev libxrandr-dev
   fonts-dejavu-core
   # Tahoma (Wine's free version), the options dialog's font
   fonts-wine
+  # run time: Help and the info box's links open through xdg-open
+  xdg-utils
   # tests
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick

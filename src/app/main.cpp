@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "ApplicationHelp.h"
 #include "CoreUtils.h"
+#include "GermanQtTexts.h"
 #include "MainForm.h"
 #include "QtUiBridge.h"
 #include "SaverCommandLine.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
 
     TApplication app(qtArgc, qtArgs.data());
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+    InstallGermanQtTexts(app);
     // The main form alone decides when the program ends (a form inside a foreign window
     // cannot "close" as Qt counts it).
     QApplication::setQuitOnLastWindowClosed(false);

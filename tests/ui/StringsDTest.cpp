@@ -4,6 +4,7 @@
 #include "ColorButton.h"
 #include "FilenameEdit.h"
 #include "FolderEdit.h"
+#include "GermanQtTexts.h"
 #include "UiTestSupport.h"
 
 #include <QAbstractButton>
@@ -118,6 +119,14 @@ TEST_F(OptionsTest, TextureBrowseDialogIsTitledBildSuchenWithFilterBilder) {
     QTest::mouseClick(Panel->Texture->Button(), Qt::LeftButton);
     EXPECT_EQ(title, "Bild suchen");
     EXPECT_EQ(filters, QStringList{"Bilder (*.jpg *.bmp)"});
+}
+
+TEST(GermanQtTexts, QtsOwnDialogsSpeakGerman) {
+    // The file and colour choosers and the standard buttons come from Qt itself.
+    ASSERT_TRUE(InstallGermanQtTexts(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), "Datei&name:");
+    EXPECT_EQ(QCoreApplication::translate("QColorDialog", "&Basic colors"), "Grundfar&ben");
 }
 
 } // namespace
