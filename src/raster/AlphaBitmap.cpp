@@ -5,11 +5,8 @@
 #include "PixelRows.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace lumadeck {
-
-namespace {} // namespace
 
 talphabitmap::talphabitmap()
     : TQBitmap(), FMask(std::make_unique<TQBitmap>()), FWork(std::make_unique<TQBitmap>()) {}
