@@ -5,8 +5,7 @@
 #include <cstring>
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+LUMADECK_TARGET_BEGIN("avx2")
 #include "Lanes.h"
 
 namespace lumadeck::blend::kernels {
@@ -77,5 +76,5 @@ void PixelAvx2(uint32_t* screen, const uint32_t* src, const uint8_t* weights, si
 
 } // namespace lumadeck::blend::kernels
 
-#pragma GCC pop_options
+LUMADECK_TARGET_END
 #endif

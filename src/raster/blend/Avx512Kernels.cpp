@@ -8,8 +8,7 @@
 #include <array>
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vbmi")
+LUMADECK_TARGET_BEGIN("avx512f,avx512bw,avx512vbmi")
 #include "Lanes.h"
 
 namespace lumadeck::blend::kernels {
@@ -142,5 +141,5 @@ void PixelAvx512(uint32_t* screen, const uint32_t* src, const uint8_t* weights, 
 
 } // namespace lumadeck::blend::kernels
 
-#pragma GCC pop_options
+LUMADECK_TARGET_END
 #endif

@@ -36,6 +36,22 @@ void PixelScalar(uint32_t* screen, const uint32_t* src, const uint8_t* weights, 
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LUMADECK_BLEND_X86 1
+
+// Everything between LUMADECK_TARGET_BEGIN("features") and LUMADECK_TARGET_END is compiled for
+// those instruction-set features, with GCC and with clang alike. Only project code goes in
+// between: library headers are included before, so none of their inline functions is built
+// for a processor that may lack the features.
+#define LUMADECK_PRAGMA(x) _Pragma(#x)
+#if defined(__clang__)
+#define LUMADECK_TARGET_BEGIN(features)                                                            \
+    LUMADECK_PRAGMA(clang attribute push(__attribute__((target(features))), apply_to = function))
+#define LUMADECK_TARGET_END LUMADECK_PRAGMA(clang attribute pop)
+#else
+#define LUMADECK_TARGET_BEGIN(features)                                                            \
+    LUMADECK_PRAGMA(GCC push_options) LUMADECK_PRAGMA(GCC target(features))
+#define LUMADECK_TARGET_END LUMADECK_PRAGMA(GCC pop_options)
+#endif
+
 void ScreenSsse3(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
                  size_t pixels, int32_t alpha);
 void PixelSsse3(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("ssse3")
+LUMADECK_TARGET_BEGIN("ssse3")
 #include "Lanes.h"
 
 namespace lumadeck::blend::kernels {
@@ -67,5 +66,5 @@ void PixelSsse3(uint32_t* screen, const uint32_t* src, const uint8_t* weights, s
 
 } // namespace lumadeck::blend::kernels
 
-#pragma GCC pop_options
+LUMADECK_TARGET_END
 #endif
