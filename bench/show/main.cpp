@@ -274,18 +274,21 @@ int main(int argc, char** argv) {
         {"album 3x4, Clear 1", "album", 500, 1},
     };
     std::printf("\nPart 1: CPU time of the worker per phase (virtual clock, Seconds 1)\n");
-    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    const std::pair<int32_t, int32_t> screens[] = {{1920, 1080}, {3840, 2160}};
+    for (const auto& [w, h] : screens) {
         for (const Config& c : configs) {
-            InChild(argc, argv, [&] { RunCpuSplit(c, w, h, (root / "large").string(), 12); });
+            InChild(argc, argv,
+                    [&, w = w, h = h] { RunCpuSplit(c, w, h, (root / "large").string(), 12); });
         }
     }
     std::printf("\nPart 2: the first fade-in step of 24-megapixel pictures (real clock, "
                 "Seconds 1; the first picture cannot be decoded ahead)\n");
-    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    for (const auto& [w, h] : screens) {
         for (const uint16_t size : {uint16_t{500}, uint16_t{0}}) {
             for (const bool ahead : {false, true}) {
-                InChild(argc, argv,
-                        [&] { RunOnTime(w, h, size, ahead, (root / "24mp").string(), 4); });
+                InChild(argc, argv, [&, w = w, h = h] {
+                    RunOnTime(w, h, size, ahead, (root / "24mp").string(), 4);
+                });
             }
         }
     }

@@ -15,7 +15,7 @@ void BlendOnto(Canvas& canvas, int32_t x, int32_t y, const TBitmap& picture, int
     const int32_t right = std::min(x + w, x + (picture.Width() - sx));
     const int32_t bottom = std::min(y + h, y + (picture.Height() - sy));
     if (right <= left || bottom <= top) return;
-    ModifyPixels(canvas, TRect(left, top, right, bottom),
+    ModifyPixels(canvas, Rect(left, top, right, bottom),
                  [&](int32_t row, int32_t column, uint32_t* pixels, int32_t count) {
                      const int32_t ay = top + row - y; // row and column within the area
                      const int32_t ax = left + column - x;
