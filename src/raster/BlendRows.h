@@ -11,6 +11,7 @@
 
 namespace lumadeck::blend {
 
+// Avx512 needs the byte permutes of AVX-512 VBMI besides F and BW.
 enum class Kernel { Scalar, Ssse3, Avx2, Avx512 };
 
 const char* Name(Kernel kernel);

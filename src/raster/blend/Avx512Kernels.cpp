@@ -56,7 +56,7 @@ inline __m512i WeightFactors(__m512i weightBytes, int32_t alpha) {
                              alpha);
 }
 
-// Load and store masks of a partial step of count (< 16) pixels.
+// Load and store masks of a step of count (1 to 16) pixels.
 struct Masks {
     __mmask16 Pixels;
     __mmask64 Weights, Bytes24;
