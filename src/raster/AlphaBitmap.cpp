@@ -43,21 +43,16 @@ void talphabitmap::BuildMask() {
         },
         KeyColor, Tolerance, EdgeSmoothing, weights);
 
-    bool any = false;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* in = weights.data() + static_cast<size_t>(y) * w;
         uint8_t* row = mask.ScanLine(y);
-        for (int32_t x = 0; x < w; ++x) {
+        for (int32_t x = 0; x < w; ++x)
             row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = in[x];
-            any = any || in[x] != 0;
-        }
     }
-    if (any) mask.MarkModified();
-
-    // Bring the mask's platform bitmap up to date; this leaves the mask's Modified false.
-    TBitmap synced(w, h);
-    mask.Draw(synced.Canvas());
-    mask.LoadFromBitmap(synced);
+    // Bring the mask's platform bitmap up to date (the flush of Bitmap()) and reload the store
+    // from it, which leaves the mask's Modified false.
+    mask.MarkModified();
+    mask.LoadFromBitmap(mask.Bitmap());
 
     FWeights = std::move(weights);
     FWeightsVersion = mask.Version();

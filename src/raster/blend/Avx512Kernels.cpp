@@ -129,7 +129,7 @@ void ScreenAvx512(uint32_t* screen, uint8_t* work, const uint8_t* src, const uin
 void PixelAvx512(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,
                  int32_t alpha) {
     const __m512i opaque = _mm512_set1_epi16(static_cast<short>(Factor(255, alpha) << 7));
-    if (_mm512_test_epi16_mask(opaque, opaque) == 0 && weights == nullptr) return;
+    if (weights == nullptr && alpha == 0) return; // every factor is 0: nothing changes
     size_t i = 0;
     for (; i + 16 <= pixels; i += 16)
         PixelStep<true>(screen + i, src + i, weights != nullptr ? weights + i : nullptr, opaque,
