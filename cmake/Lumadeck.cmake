@@ -1,7 +1,7 @@
-# Sources of one system only live in a folder named after it: posix/ or win32/. Drops those of
-# the other system from a list of sources.
+# Sources of one system only live in a folder named after it: posix/ or win32/ (and qt/ for the
+# Qt parts of the Linux engine). Drops those of the other system from a list of sources.
 if(WIN32)
-  set(LUMADECK_OTHER_SYSTEM_DIR posix)
+  set(LUMADECK_OTHER_SYSTEM_DIR "(posix|qt)")
 else()
   set(LUMADECK_OTHER_SYSTEM_DIR win32)
 endif()
@@ -12,17 +12,21 @@ endmacro()
 # lumadeck_add_test_suite(<name> LIBS <libs...>)
 # Builds every *.cpp of the calling folder into one GoogleTest executable <name> and registers
 # its tests with CTest. A folder with its own test_main.cpp (for example one that creates a Qt
-# application first) links plain gtest instead of gtest_main.
+# application first; it may live in a system's subfolder) links plain gtest instead of
+# gtest_main.
 function(lumadeck_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp")
+    "${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp")
   lumadeck_keep_own_system_sources(sources)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/test_main.cpp")
+  set(own_main ${sources})
+  list(FILTER own_main INCLUDE REGEX "/test_main\\.cpp$")
+  if(own_main)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
@@ -46,7 +50,9 @@ endfunction()
 # folder; the folder is its public include path.
 function(lumadeck_add_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp")
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/posix/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/*/qt/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/win32/*.cpp")
   lumadeck_keep_own_system_sources(sources)
   if(NOT sources)
     # Headers only so far.

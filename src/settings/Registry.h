@@ -5,7 +5,7 @@
 // Key is a path relative to HKEY_CURRENT_USER with backslash separators ("Software\\Lumadeck").
 // Reads never fail: a missing key or value, a value of the wrong type or size, or any error of
 // the store gives Default. Writes create the key when needed and throw ERegistryException
-// (a lumadeck::Error, declared in RegistryHive.h) with the message
+// (a lumadeck::Error, declared in RegistryError.h) with the message
 // "Konnte Daten für '<Name>' nicht setzen" when they fail.
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "win32/WideText.h"
 
+// shellapi.h needs the types of windows.h declared first.
 #include <shellapi.h>
 #include <windows.h>
 

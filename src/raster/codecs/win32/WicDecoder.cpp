@@ -1,0 +1,313 @@
+#include "WicDecoder.h"
+
+#include "Errors.h"
+#include "codecs/JpegCodec.h"
+#include "codecs/Orientation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <propvarutil.h>
+#include <vector>
+
+// IWICBitmapSourceTransform, which MinGW's wincodec.h leaves out: a decoder's own scaling
+// (and turning) while it decodes. Methods in the order of the system's interface.
+struct IWICBitmapSourceTransform : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height,
+                                                 WICPixelFormatGUID* format,
+                                                 WICBitmapTransformOptions transform, UINT stride,
+                                                 UINT bufferSize, BYTE* buffer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width, UINT* height) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* format) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions transform,
+                                                           BOOL* supported) = 0;
+};
+
+namespace lumadeck::wic {
+
+namespace {
+
+const IID IID_IWICBitmapSourceTransform = {
+    0x3B16811B, 0x6A43, 0x4EC9, {0xB7, 0x13, 0x3D, 0x5A, 0x0C, 0x13, 0xB9, 0x40}};
+
+// Holds one COM interface pointer.
+template <typename T> class Com {
+public:
+    Com() = default;
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    ~Com() {
+        if (FPtr != nullptr) FPtr->Release();
+    }
+    T** Out() { return &FPtr; }
+    T* operator->() const { return FPtr; }
+    T* Get() const { return FPtr; }
+    explicit operator bool() const { return FPtr != nullptr; }
+
+private:
+    T* FPtr = nullptr;
+};
+
+// COM for the length of one call, on whatever thread decodes.
+class ComScope {
+public:
+    ComScope() : FResult(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    ~ComScope() {
+        // RPC_E_CHANGED_MODE: the thread has COM in another mode already; that serves too.
+        if (SUCCEEDED(FResult)) CoUninitialize();
+    }
+
+private:
+    HRESULT FResult;
+};
+
+[[noreturn]] void Fail(const Format& format, const std::string& what, HRESULT hr) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+    throw Error(std::string(format.Name) + "-Fehler: " + what + " (" + code + ")");
+}
+
+void Check(const Format& format, HRESULT hr, const char* what) {
+    if (FAILED(hr)) Fail(format, what, hr);
+}
+
+// An open picture: the factory, the decoder over the bytes and its first frame.
+struct Session {
+    ComScope com;
+    Com<IWICImagingFactory> factory;
+    Com<IWICStream> stream;
+    Com<IWICBitmapDecoder> decoder;
+    Com<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0; // of the frame as stored
+    int orientation = 1;
+
+    Session(const Format& format, std::span<const uint8_t> data) {
+        if (data.empty()) throw Error(std::string(format.Name) + "-Fehler: leere Datei");
+        if (data.size() > MAXDWORD) throw Error(std::string(format.Name) + "-Fehler: zu groß");
+        Check(format,
+              CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICImagingFactory, reinterpret_cast<void**>(factory.Out())),
+              "Windows Imaging Component nicht verfügbar");
+        Check(format, factory->CreateStream(stream.Out()), "Datenstrom");
+        // WIC only reads the memory; the interface is not const-correct.
+        Check(format,
+              stream->InitializeFromMemory(const_cast<BYTE*>(data.data()),
+                                           static_cast<DWORD>(data.size())),
+              "Datenstrom");
+        Check(format, factory->CreateDecoder(format.Container, nullptr, decoder.Out()),
+              "kein Decoder");
+        Check(format, decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand),
+              "Datei ist beschädigt");
+        Check(format, decoder->GetFrame(0, frame.Out()), "Datei enthält kein Bild");
+        Check(format, frame->GetSize(&width, &height), "Bildgröße");
+        if (format.UsesExifOrientation) orientation = ReadOrientation();
+    }
+
+    bool Transposed() const { return OrientationTransposes(orientation); }
+
+    // The EXIF orientation through the frame's metadata; 1 when absent or unusable.
+    int ReadOrientation() {
+        Com<IWICMetadataQueryReader> reader;
+        if (FAILED(frame->GetMetadataQueryReader(reader.Out()))) return 1;
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        int result = 1;
+        if (SUCCEEDED(reader->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value)) &&
+            value.vt == VT_UI2 && value.uiVal >= 1 && value.uiVal <= 8)
+            result = value.uiVal;
+        PropVariantClear(&value);
+        return result;
+    }
+
+    // A number from the metadata of the container (query on the decoder) or the frame.
+    bool ReadNumber(IWICMetadataQueryReader* reader, const wchar_t* query, uint32_t& out) {
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        bool ok = false;
+        if (SUCCEEDED(reader->GetMetadataByName(query, &value)) && value.vt == VT_UI2) {
+            out = value.uiVal;
+            ok = true;
+        }
+        PropVariantClear(&value);
+        return ok;
+    }
+};
+
+// Copies rows of 32-bit BGRA pixels from source in bands, placing each row upright.
+void CopyRows(const Format& format, IWICBitmapSource* source, UINT width, UINT height,
+              const OrientationPlacement& place, PixelImage& image, ProgressReporter& progress) {
+    constexpr UINT kBand = 32;
+    const UINT stride = width * 4;
+    std::vector<uint32_t> band(static_cast<size_t>(width) * kBand);
+    for (UINT y0 = 0; y0 < height; y0 += kBand) {
+        const UINT rows = std::min(kBand, height - y0);
+        const WICRect rect{0, static_cast<INT>(y0), static_cast<INT>(width),
+                           static_cast<INT>(rows)};
+        Check(format,
+              source->CopyPixels(&rect, stride, stride * rows,
+                                 reinterpret_cast<BYTE*>(band.data())),
+              "Datei ist beschädigt");
+        for (UINT i = 0; i < rows; ++i) {
+            int64_t base, step;
+            place.RowMapping(static_cast<int32_t>(y0 + i), base, step);
+            const uint32_t* src = band.data() + static_cast<size_t>(i) * width;
+            uint32_t* out = image.Pixels.data();
+            for (UINT x = 0; x < width; ++x) {
+                const uint32_t p = format.Opaque ? src[x] | 0xFF000000u : src[x];
+                out[base + static_cast<int64_t>(x) * step] = p;
+            }
+        }
+        progress.update(y0 + rows, height);
+    }
+}
+
+// The first frame as a 32-bit BGRA source.
+void ConvertToBgra(const Format& format, Session& s, IWICBitmapSource* source,
+                   Com<IWICFormatConverter>& converter) {
+    Check(format, s.factory->CreateFormatConverter(converter.Out()), "Farbumwandlung");
+    Check(format,
+          converter->Initialize(source, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                nullptr, 0.0, WICBitmapPaletteTypeCustom),
+          "Farbumwandlung");
+}
+
+// GIF: the first frame on a canvas of the logical screen size, the rest transparent.
+PixelImage ComposeOnScreen(const Format& format, Session& s, const DecodeOptions& options) {
+    uint32_t screenWidth = s.width, screenHeight = s.height, left = 0, top = 0;
+    {
+        Com<IWICMetadataQueryReader> reader;
+        if (SUCCEEDED(s.decoder->GetMetadataQueryReader(reader.Out()))) {
+            s.ReadNumber(reader.Get(), L"/logscrdesc/Width", screenWidth);
+            s.ReadNumber(reader.Get(), L"/logscrdesc/Height", screenHeight);
+        }
+    }
+    {
+        Com<IWICMetadataQueryReader> reader;
+        if (SUCCEEDED(s.frame->GetMetadataQueryReader(reader.Out()))) {
+            s.ReadNumber(reader.Get(), L"/imgdesc/Left", left);
+            s.ReadNumber(reader.Get(), L"/imgdesc/Top", top);
+        }
+    }
+    PixelImage image = AllocateImage(screenWidth, screenHeight, options.MaxPixels);
+    CheckImageSize(s.width, s.height, options.MaxPixels);
+    ProgressReporter progress(options.Progress, image.Width, image.Height);
+    Com<IWICFormatConverter> converter;
+    ConvertToBgra(format, s, s.frame.Get(), converter);
+    std::vector<uint32_t> row(s.width);
+    for (UINT y = 0; y < s.height; ++y) {
+        const WICRect rect{0, static_cast<INT>(y), static_cast<INT>(s.width), 1};
+        Check(format,
+              converter->CopyPixels(&rect, s.width * 4, s.width * 4,
+                                    reinterpret_cast<BYTE*>(row.data())),
+              "Datei ist beschädigt");
+        const uint64_t outY = uint64_t{top} + y;
+        if (outY >= screenHeight) break;
+        for (UINT x = 0; x < s.width && uint64_t{left} + x < screenWidth; ++x)
+            image.Row(static_cast<int32_t>(outY))[left + x] = row[x];
+        progress.update(y + 1, s.height);
+    }
+    image.HasTransparency = std::any_of(image.Pixels.begin(), image.Pixels.end(),
+                                        [](uint32_t p) { return (p >> 24) != 0xFF; });
+    progress.finish();
+    return image;
+}
+
+// JPEG at n/8 of its size straight from the decoder, where it offers that
+// (IWICBitmapSourceTransform). False when it does not.
+bool DecodeScaledByCodec(const Format& format, Session& s, UINT width, UINT height,
+                         const OrientationPlacement& place, PixelImage& image,
+                         ProgressReporter& progress) {
+    Com<IWICBitmapSourceTransform> transform;
+    if (FAILED(s.frame->QueryInterface(IID_IWICBitmapSourceTransform,
+                                       reinterpret_cast<void**>(transform.Out()))))
+        return false;
+    UINT w = width, h = height;
+    BOOL plain = FALSE;
+    if (FAILED(transform->GetClosestSize(&w, &h)) || w != width || h != height ||
+        FAILED(transform->DoesSupportTransform(WICBitmapTransformRotate0, &plain)) || !plain)
+        return false;
+    WICPixelFormatGUID pixelFormat = GUID_WICPixelFormat32bppBGR;
+    if (FAILED(transform->GetClosestPixelFormat(&pixelFormat))) return false;
+    const bool fourBytes = IsEqualGUID(pixelFormat, GUID_WICPixelFormat32bppBGR) ||
+                           IsEqualGUID(pixelFormat, GUID_WICPixelFormat32bppBGRA);
+    if (!fourBytes && !IsEqualGUID(pixelFormat, GUID_WICPixelFormat24bppBGR)) return false;
+    const UINT bytes = fourBytes ? 4 : 3;
+    const UINT stride = (width * bytes + 3) & ~3u;
+    std::vector<BYTE> pixels(static_cast<size_t>(stride) * height);
+    Check(format,
+          transform->CopyPixels(nullptr, width, height, &pixelFormat, WICBitmapTransformRotate0,
+                                stride, static_cast<UINT>(pixels.size()), pixels.data()),
+          "Datei ist beschädigt");
+    for (UINT y = 0; y < height; ++y) {
+        int64_t base, step;
+        place.RowMapping(static_cast<int32_t>(y), base, step);
+        const BYTE* src = pixels.data() + static_cast<size_t>(y) * stride;
+        for (UINT x = 0; x < width; ++x, src += bytes)
+            image.Pixels[base + static_cast<int64_t>(x) * step] =
+                0xFF000000u | uint32_t{src[2]} << 16 | uint32_t{src[1]} << 8 | src[0];
+        progress.update(y + 1, height);
+    }
+    return true;
+}
+
+} // namespace
+
+ImageInfo Probe(const Format& format, std::span<const uint8_t> data) {
+    Session s(format, data);
+    CheckImageSize(s.width, s.height);
+    if (s.Transposed())
+        return ImageInfo{static_cast<int32_t>(s.height), static_cast<int32_t>(s.width)};
+    return ImageInfo{static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)};
+}
+
+PixelImage Decode(const Format& format, std::span<const uint8_t> data,
+                  const DecodeOptions& options) {
+    Session s(format, data);
+    if (format.ComposesOnScreen) return ComposeOnScreen(format, s, options);
+    CheckImageSize(s.width, s.height, options.MaxPixels);
+
+    // The stored size to decode at: smaller where the caller draws the picture smaller.
+    UINT width = s.width, height = s.height;
+    if (format.ScalesWhileDecoding) {
+        const ImageInfo upright =
+            s.Transposed() ? ImageInfo{static_cast<int32_t>(s.height), static_cast<int32_t>(s.width)}
+                           : ImageInfo{static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)};
+        const ImageInfo scaled =
+            JpegCodec::instance().decodedSize(upright, options.MinWidth, options.MinHeight);
+        width = static_cast<UINT>(s.Transposed() ? scaled.Height : scaled.Width);
+        height = static_cast<UINT>(s.Transposed() ? scaled.Width : scaled.Height);
+    }
+    const bool transposed = s.Transposed();
+    PixelImage image = transposed ? AllocateImage(height, width, options.MaxPixels)
+                                  : AllocateImage(width, height, options.MaxPixels);
+    const OrientationPlacement place{s.orientation, static_cast<int32_t>(width),
+                                     static_cast<int32_t>(height),
+                                     static_cast<int32_t>(transposed ? height : width)};
+    ProgressReporter progress(options.Progress, image.Width, image.Height);
+
+    const bool scaled = width != s.width || height != s.height;
+    if (!scaled || !DecodeScaledByCodec(format, s, width, height, place, image, progress)) {
+        // The decoder's own pixels, through WIC's scaler when a smaller size is wanted.
+        IWICBitmapSource* source = s.frame.Get();
+        Com<IWICBitmapScaler> scaler;
+        if (scaled) {
+            Check(format, s.factory->CreateBitmapScaler(scaler.Out()), "Verkleinern");
+            Check(format,
+                  scaler->Initialize(source, width, height, WICBitmapInterpolationModeFant),
+                  "Verkleinern");
+            source = scaler.Get();
+        }
+        Com<IWICFormatConverter> converter;
+        ConvertToBgra(format, s, source, converter);
+        CopyRows(format, converter.Get(), width, height, place, image, progress);
+    }
+    if (!format.Opaque)
+        image.HasTransparency = std::any_of(image.Pixels.begin(), image.Pixels.end(),
+                                            [](uint32_t p) { return (p >> 24) != 0xFF; });
+    progress.finish();
+    return image;
+}
+
+} // namespace lumadeck::wic

@@ -1,0 +1,32 @@
+#pragma once
+// Decoding through the Windows Imaging Component, shared by the codecs that use it (inside the
+// raster library only). Every call initialises COM for itself, so any thread may decode.
+#include "codecs/ImageCodec.h"
+
+#include <span>
+#include <string>
+
+#include <windows.h>
+#include <wincodec.h>
+
+namespace lumadeck::wic {
+
+// What a codec needs to know about its format.
+struct Format {
+    const GUID& Container; // GUID_ContainerFormatJpeg, ...
+    std::string_view Name; // for messages: "JPEG-Fehler: ..."
+    bool Opaque;           // every pixel opaque (JPEG), alpha ignored
+    bool UsesExifOrientation;
+    bool ScalesWhileDecoding; // decode smaller where the codec can (JPEG's n/8 sizes)
+    bool ComposesOnScreen;    // GIF: the first frame placed on the logical screen
+};
+
+// The upright size of the first frame.
+ImageInfo Probe(const Format& format, std::span<const uint8_t> data);
+
+// The first frame, upright, at full size or at the scaled size the JPEG rules give for
+// options.MinWidth x options.MinHeight.
+PixelImage Decode(const Format& format, std::span<const uint8_t> data,
+                  const DecodeOptions& options);
+
+} // namespace lumadeck::wic
