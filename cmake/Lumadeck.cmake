@@ -9,17 +9,23 @@ macro(lumadeck_keep_own_system_sources var)
   list(FILTER ${var} EXCLUDE REGEX "/${LUMADECK_OTHER_SYSTEM_DIR}/")
 endmacro()
 
-# lumadeck_add_test_suite(<name> LIBS <libs...>)
+# lumadeck_add_test_suite(<name> LIBS <libs...> [POSIX_ONLY <files...>])
 # Builds every *.cpp of the calling folder into one GoogleTest executable <name> and registers
 # its tests with CTest. A folder with its own test_main.cpp (for example one that creates a Qt
 # application first; it may live in a system's subfolder) links plain gtest instead of
-# gtest_main.
+# gtest_main. POSIX_ONLY names test files of the folder that test the POSIX side only (the
+# hive file, libjpeg's options) and are left out of the Windows build.
 function(lumadeck_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;POSIX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp")
   lumadeck_keep_own_system_sources(sources)
+  if(WIN32)
+    foreach(file IN LISTS ARG_POSIX_ONLY)
+      list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+    endforeach()
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -32,6 +38,8 @@ function(lumadeck_add_test_suite name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  # Files in posix/ and win32/ include the folder's shared test headers.
+  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE
     LUMADECK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     LUMADECK_BINARY_DIR="${CMAKE_BINARY_DIR}")

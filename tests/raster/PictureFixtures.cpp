@@ -1,18 +1,11 @@
 #include "PictureFixtures.h"
 
-// clang-format off
-#include <cstddef>
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <gif_lib.h>
 #include <random>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace lumadeck::fixtures {
 
@@ -54,8 +47,6 @@ PixelImage PhotoLike(int32_t width, int32_t height, uint32_t seed) {
     return image;
 }
 
-namespace {
-
 Bytes ExifSegment(int orientation, bool bigEndian) {
     Bytes b = {'E', 'x', 'i', 'f', 0, 0};
     auto put16 = [&](uint16_t v) {
@@ -87,102 +78,6 @@ Bytes ExifSegment(int orientation, bool bigEndian) {
     return b;
 }
 
-// Scans for one component in successive approximation, 3 per AC coefficient: enough scans
-// to pass any sane limit, all of them legal.
-std::vector<jpeg_scan_info> ManyScans(int components) {
-    std::vector<jpeg_scan_info> scans;
-    jpeg_scan_info dc{};
-    dc.comps_in_scan = components;
-    for (int c = 0; c < components; ++c)
-        dc.component_index[c] = c;
-    scans.push_back(dc);
-    for (int c = 0; c < components; ++c)
-        for (int k = 1; k < 64; ++k) {
-            const int steps[3][2] = {{0, 2}, {2, 1}, {1, 0}};
-            for (auto& s : steps) {
-                jpeg_scan_info scan{};
-                scan.comps_in_scan = 1;
-                scan.component_index[0] = c;
-                scan.Ss = k;
-                scan.Se = k;
-                scan.Ah = s[0];
-                scan.Al = s[1];
-                scans.push_back(scan);
-            }
-        }
-    return scans;
-}
-
-} // namespace
-
-Bytes EncodeJpeg(const PixelImage& image, const JpegOptions& options) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(image.Width);
-    cinfo.image_height = static_cast<JDIMENSION>(image.Height);
-    using Space = JpegOptions::Space;
-    const bool cmyk = options.ColorSpace == Space::Cmyk || options.ColorSpace == Space::Ycck;
-    const bool grey = options.ColorSpace == Space::Grey;
-    cinfo.input_components = cmyk ? 4 : grey ? 1 : 3;
-    cinfo.in_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (options.ColorSpace == Space::Ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    if (cmyk) cinfo.write_Adobe_marker = options.AdobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&cinfo, options.Quality, TRUE);
-    if (!grey) {
-        const int h = options.Subsample420 ? 2 : 1;
-        cinfo.comp_info[0].h_samp_factor = h;
-        cinfo.comp_info[0].v_samp_factor = h;
-        for (int c = 1; c < cinfo.num_components; ++c) {
-            cinfo.comp_info[c].h_samp_factor = 1;
-            cinfo.comp_info[c].v_samp_factor = 1;
-        }
-        if (cmyk) cinfo.comp_info[3].h_samp_factor = cinfo.comp_info[3].v_samp_factor = h;
-    }
-    std::vector<jpeg_scan_info> scans;
-    if (options.ManyScans > 0) {
-        scans = ManyScans(cinfo.num_components);
-        cinfo.scan_info = scans.data();
-        cinfo.num_scans = static_cast<int>(scans.size());
-    } else if (options.Progressive) {
-        jpeg_simple_progression(&cinfo);
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    if (options.Orientation > 0) {
-        const Bytes exif = ExifSegment(options.Orientation, options.ExifBigEndian);
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(image.Width) * cinfo.input_components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const uint32_t* src = image.Row(static_cast<int32_t>(cinfo.next_scanline));
-        for (int32_t x = 0; x < image.Width; ++x) {
-            const uint8_t r = uint8_t(src[x] >> 16), g = uint8_t(src[x] >> 8), b = uint8_t(src[x]);
-            uint8_t* p = row.data() + static_cast<size_t>(x) * cinfo.input_components;
-            if (grey) {
-                p[0] = r;
-            } else if (cmyk) {
-                const uint8_t ink[4] = {uint8_t(255 - r), uint8_t(255 - g), uint8_t(255 - b), 0};
-                for (int i = 0; i < 4; ++i)
-                    p[i] = options.AdobeMarker ? uint8_t(255 - ink[i]) : ink[i];
-            } else {
-                p[0] = r, p[1] = g, p[2] = b;
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes data(out, out + outSize);
-    std::free(out);
-    return data;
-}
-
 size_t JpegFrameHeaderOffset(const Bytes& jpeg) {
     for (size_t i = 2; i + 9 < jpeg.size(); ++i)
         if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1 || jpeg[i + 1] == 0xC2))
@@ -195,69 +90,6 @@ size_t JpegScanDataOffset(const Bytes& jpeg) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
             return i + 2 + ((size_t{jpeg[i + 2]} << 8) | jpeg[i + 3]);
     throw std::runtime_error("no scan");
-}
-
-namespace {
-
-int WriteToVector(GifFileType* gif, const GifByteType* data, int length) {
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-ColorMapObject* MakeMap(const std::vector<uint32_t>& palette) {
-    if (palette.empty()) return nullptr;
-    std::vector<GifColorType> colours(palette.size());
-    for (size_t i = 0; i < palette.size(); ++i)
-        colours[i] = GifColorType{GifByteType(palette[i] >> 16), GifByteType(palette[i] >> 8),
-                                  GifByteType(palette[i])};
-    return GifMakeMapObject(static_cast<int>(palette.size()), colours.data());
-}
-
-} // namespace
-
-Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& palette,
-                const std::vector<GifFrame>& frames) {
-    Bytes out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
-    if (!gif) throw std::runtime_error("EGifOpen");
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* global = MakeMap(palette);
-    int bits = global ? global->BitsPerPixel : 8;
-    if (EGifPutScreenDesc(gif, screenWidth, screenHeight, bits, 0, global) == GIF_ERROR)
-        throw std::runtime_error("EGifPutScreenDesc");
-    GifFreeMapObject(global);
-    for (const GifFrame& f : frames) {
-        if (f.Transparent >= 0) {
-            const GifByteType gce[4] = {0x01, 10, 0, GifByteType(f.Transparent)};
-            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
-        }
-        ColorMapObject* local = MakeMap(f.LocalPalette);
-        if (EGifPutImageDesc(gif, f.Left, f.Top, f.Width, f.Height, f.Interlace, local) ==
-            GIF_ERROR)
-            throw std::runtime_error("EGifPutImageDesc");
-        GifFreeMapObject(local);
-        std::vector<int> order;
-        if (f.Interlace) {
-            const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-            for (int p = 0; p < 4; ++p)
-                for (int y = start[p]; y < f.Height; y += step[p])
-                    order.push_back(y);
-        } else {
-            for (int y = 0; y < f.Height; ++y)
-                order.push_back(y);
-        }
-        std::vector<GifPixelType> line(static_cast<size_t>(f.Width));
-        for (int y : order) {
-            for (int x = 0; x < f.Width; ++x)
-                line[x] = f.Indices[size_t(y) * f.Width + x];
-            if (EGifPutLine(gif, line.data(), f.Width) == GIF_ERROR)
-                throw std::runtime_error("EGifPutLine");
-        }
-    }
-    EGifCloseFile(gif, &error);
-    return out;
 }
 
 Bytes MakeBmp(const BmpLayout& s) {
@@ -343,9 +175,17 @@ Bytes PackRows(int32_t width, int32_t height, int bitCount, const std::vector<ui
 }
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumadeck-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    FPath = pattern;
+    // A name nobody has taken yet; create_directory says whether this call made it.
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("lumadeck-" + std::to_string(entropy()) + std::to_string(attempt));
+        if (std::filesystem::create_directory(path)) {
+            FPath = path;
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary folder");
 }
 
 TempDir::~TempDir() {

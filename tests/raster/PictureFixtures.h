@@ -1,6 +1,8 @@
 #pragma once
 // Picture files made by the tests themselves: JPEGs encoded with libjpeg, GIFs with giflib's
-// encoder and bitmaps written byte by byte, so each test shows exactly what it feeds in.
+// encoder and bitmaps written byte by byte, so each test shows exactly what it feeds in. On
+// Windows JPEGs come from WIC's encoder (baseline RGB or grey only; other variants throw) and
+// GIFs from a small writer of the tests' own.
 #include "PixelImage.h"
 
 #include <cstdint>
@@ -34,6 +36,9 @@ struct JpegOptions {
 // Encodes the picture. CMYK/YCCK store the ink of each pixel (C = 255 - R etc., K = 0),
 // inverted when the Adobe marker is written, as Adobe's applications do.
 Bytes EncodeJpeg(const PixelImage& image, const JpegOptions& options = {});
+
+// The data of an APP1 "Exif" segment that holds just an orientation tag.
+Bytes ExifSegment(int orientation, bool bigEndian);
 
 // Offsets of the start-of-frame marker's height and width fields (big-endian 16 bits).
 size_t JpegFrameHeaderOffset(const Bytes& jpeg);

@@ -3,8 +3,11 @@
 #include "win32/WideText.h"
 
 // shellapi.h needs the types of windows.h declared first.
-#include <shellapi.h>
+// shellapi.h needs the types of windows.h declared first.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace lumadeck {
 

@@ -9,7 +9,7 @@ namespace lumadeck {
 
 namespace {
 
-const wic::Format kJpeg{GUID_ContainerFormatJpeg, "JPEG", true, true, true, false};
+const wic::Format kJpeg{GUID_ContainerFormatJpeg, "JPEG", true, true, false};
 
 } // namespace
 

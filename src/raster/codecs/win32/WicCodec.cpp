@@ -8,8 +8,8 @@ namespace lumadeck {
 
 namespace {
 
-const wic::Format kPng{GUID_ContainerFormatPng, "PNG", false, false, false, false};
-const wic::Format kTiff{GUID_ContainerFormatTiff, "TIFF", false, false, false, false};
+const wic::Format kPng{GUID_ContainerFormatPng, "PNG", false, false, false};
+const wic::Format kTiff{GUID_ContainerFormatTiff, "TIFF", false, false, false};
 
 } // namespace
 
@@ -26,8 +26,8 @@ const WicCodec& WicCodec::tiff() {
 bool WicCodec::sniff(std::span<const uint8_t> data) const {
     if (FKind == Kind::Png)
         return data.size() >= 8 && std::memcmp(data.data(), "\x89PNG\r\n\x1A\n", 8) == 0;
-    return data.size() >= 4 && (std::memcmp(data.data(), "II*\0", 4) == 0 ||
-                                std::memcmp(data.data(), "MM\0*", 4) == 0);
+    return data.size() >= 4 &&
+           (std::memcmp(data.data(), "II*\0", 4) == 0 || std::memcmp(data.data(), "MM\0*", 4) == 0);
 }
 
 ImageInfo WicCodec::probe(std::span<const uint8_t> data) const {

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "codecs/JpegCodec.h"
+#include "codecs/JpegMarkers.h"
 #include "codecs/Orientation.h"
 
 #include <algorithm>
@@ -83,9 +84,17 @@ struct Session {
     UINT width = 0, height = 0; // of the frame as stored
     int orientation = 1;
 
-    Session(const Format& format, std::span<const uint8_t> data) {
+    Session(const Format& format, std::span<const uint8_t> data, int64_t maxPixels) {
         if (data.empty()) throw Error(std::string(format.Name) + "-Fehler: leere Datei");
         if (data.size() > MAXDWORD) throw Error(std::string(format.Name) + "-Fehler: zu groß");
+        JpegMarkers markers;
+        if (format.Jpeg) {
+            // The size from the frame header is checked before the system's decoder sees the
+            // file: some decoders allocate and fill whatever size a header claims.
+            markers = ReadJpegMarkers(data);
+            CheckImageSize(markers.Width, markers.Height, maxPixels);
+            if (!markers.HasEnd) throw Error("JPEG-Fehler: Datei ist unvollständig");
+        }
         Check(format,
               CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                IID_IWICImagingFactory, reinterpret_cast<void**>(factory.Out())),
@@ -102,21 +111,31 @@ struct Session {
               "Datei ist beschädigt");
         Check(format, decoder->GetFrame(0, frame.Out()), "Datei enthält kein Bild");
         Check(format, frame->GetSize(&width, &height), "Bildgröße");
-        if (format.UsesExifOrientation) orientation = ReadOrientation();
+        if (format.Jpeg) {
+            // The metadata reader where the system's decoder offers one for EXIF, else the
+            // segment itself.
+            orientation = ReadOrientation();
+            if (orientation == 0) orientation = markers.Orientation;
+        }
     }
 
     bool Transposed() const { return OrientationTransposes(orientation); }
 
-    // The EXIF orientation through the frame's metadata; 1 when absent or unusable.
+    // The EXIF orientation through the frame's metadata query reader: 1 when the file has
+    // none or an unusable one, 0 when the decoder offers no reader for its EXIF data.
     int ReadOrientation() {
         Com<IWICMetadataQueryReader> reader;
-        if (FAILED(frame->GetMetadataQueryReader(reader.Out()))) return 1;
+        if (FAILED(frame->GetMetadataQueryReader(reader.Out()))) return 0;
         PROPVARIANT value;
         PropVariantInit(&value);
+        const HRESULT hr = reader->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value);
         int result = 1;
-        if (SUCCEEDED(reader->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value)) &&
-            value.vt == VT_UI2 && value.uiVal >= 1 && value.uiVal <= 8)
+        if (hr == WINCODEC_ERR_PROPERTYNOTFOUND) {
+            // No such tag, or a reader that does not parse EXIF: the segment decides.
+            result = 0;
+        } else if (SUCCEEDED(hr) && value.vt == VT_UI2 && value.uiVal >= 1 && value.uiVal <= 8) {
             result = value.uiVal;
+        }
         PropVariantClear(&value);
         return result;
     }
@@ -145,10 +164,10 @@ void CopyRows(const Format& format, IWICBitmapSource* source, UINT width, UINT h
         const UINT rows = std::min(kBand, height - y0);
         const WICRect rect{0, static_cast<INT>(y0), static_cast<INT>(width),
                            static_cast<INT>(rows)};
-        Check(format,
-              source->CopyPixels(&rect, stride, stride * rows,
-                                 reinterpret_cast<BYTE*>(band.data())),
-              "Datei ist beschädigt");
+        Check(
+            format,
+            source->CopyPixels(&rect, stride, stride * rows, reinterpret_cast<BYTE*>(band.data())),
+            "Datei ist beschädigt");
         for (UINT i = 0; i < rows; ++i) {
             int64_t base, step;
             place.RowMapping(static_cast<int32_t>(y0 + i), base, step);
@@ -160,6 +179,48 @@ void CopyRows(const Format& format, IWICBitmapSource* source, UINT width, UINT h
             }
         }
         progress.update(y0 + rows, height);
+    }
+}
+
+// Reduces a w x h source to width x height by averaging the source pixels each target pixel
+// covers, as decoding at a smaller scale does; reads only the source rows of one target row at
+// a time. (WIC's own scaler is not used: some of its implementations pick single pixels.)
+void DownscaleRows(const Format& format, IWICBitmapSource* source, UINT w, UINT h, UINT width,
+                   UINT height, const OrientationPlacement& place, PixelImage& image,
+                   ProgressReporter& progress) {
+    std::vector<UINT> columnStart(width + 1);
+    for (UINT x = 0; x <= width; ++x)
+        columnStart[x] = static_cast<UINT>(uint64_t{x} * w / width);
+    std::vector<uint32_t> rows;
+    std::vector<uint64_t> sums(static_cast<size_t>(width) * 4);
+    for (UINT y = 0; y < height; ++y) {
+        const UINT y0 = static_cast<UINT>(uint64_t{y} * h / height);
+        const UINT y1 = std::max(y0 + 1, static_cast<UINT>(uint64_t{y + 1} * h / height));
+        rows.resize(static_cast<size_t>(w) * (y1 - y0));
+        const WICRect rect{0, static_cast<INT>(y0), static_cast<INT>(w), static_cast<INT>(y1 - y0)};
+        Check(format,
+              source->CopyPixels(&rect, w * 4, static_cast<UINT>(rows.size() * 4),
+                                 reinterpret_cast<BYTE*>(rows.data())),
+              "Datei ist beschädigt");
+        int64_t base, step;
+        place.RowMapping(static_cast<int32_t>(y), base, step);
+        for (UINT x = 0; x < width; ++x) {
+            const UINT x0 = columnStart[x], x1 = std::max(x0 + 1, columnStart[x + 1]);
+            uint64_t sum[4] = {0, 0, 0, 0};
+            for (UINT r = 0; r < y1 - y0; ++r)
+                for (UINT c = x0; c < x1; ++c) {
+                    const uint32_t p = rows[static_cast<size_t>(r) * w + c];
+                    sum[0] += p & 0xFF, sum[1] += (p >> 8) & 0xFF, sum[2] += (p >> 16) & 0xFF;
+                    sum[3] += p >> 24;
+                }
+            const uint64_t count = uint64_t{x1 - x0} * (y1 - y0);
+            uint32_t out = 0;
+            for (int k = 0; k < 4; ++k)
+                out |= static_cast<uint32_t>((sum[k] + count / 2) / count) << (8 * k);
+            if (format.Opaque) out |= 0xFF000000u;
+            image.Pixels[base + static_cast<int64_t>(x) * step] = out;
+        }
+        progress.update(y + 1, height);
     }
 }
 
@@ -189,6 +250,11 @@ PixelImage ComposeOnScreen(const Format& format, Session& s, const DecodeOptions
             s.ReadNumber(reader.Get(), L"/imgdesc/Left", left);
             s.ReadNumber(reader.Get(), L"/imgdesc/Top", top);
         }
+    }
+    if (screenWidth == 0 || screenHeight == 0) {
+        // A file without a screen size: the screen is what the frame covers.
+        screenWidth = left + s.width;
+        screenHeight = top + s.height;
     }
     PixelImage image = AllocateImage(screenWidth, screenHeight, options.MaxPixels);
     CheckImageSize(s.width, s.height, options.MaxPixels);
@@ -255,7 +321,7 @@ bool DecodeScaledByCodec(const Format& format, Session& s, UINT width, UINT heig
 } // namespace
 
 ImageInfo Probe(const Format& format, std::span<const uint8_t> data) {
-    Session s(format, data);
+    Session s(format, data, kMaxImagePixels);
     CheckImageSize(s.width, s.height);
     if (s.Transposed())
         return ImageInfo{static_cast<int32_t>(s.height), static_cast<int32_t>(s.width)};
@@ -264,16 +330,17 @@ ImageInfo Probe(const Format& format, std::span<const uint8_t> data) {
 
 PixelImage Decode(const Format& format, std::span<const uint8_t> data,
                   const DecodeOptions& options) {
-    Session s(format, data);
+    Session s(format, data, options.MaxPixels);
     if (format.ComposesOnScreen) return ComposeOnScreen(format, s, options);
     CheckImageSize(s.width, s.height, options.MaxPixels);
 
     // The stored size to decode at: smaller where the caller draws the picture smaller.
     UINT width = s.width, height = s.height;
-    if (format.ScalesWhileDecoding) {
+    if (format.Jpeg) {
         const ImageInfo upright =
-            s.Transposed() ? ImageInfo{static_cast<int32_t>(s.height), static_cast<int32_t>(s.width)}
-                           : ImageInfo{static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)};
+            s.Transposed()
+                ? ImageInfo{static_cast<int32_t>(s.height), static_cast<int32_t>(s.width)}
+                : ImageInfo{static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)};
         const ImageInfo scaled =
             JpegCodec::instance().decodedSize(upright, options.MinWidth, options.MinHeight);
         width = static_cast<UINT>(s.Transposed() ? scaled.Height : scaled.Width);
@@ -289,19 +356,14 @@ PixelImage Decode(const Format& format, std::span<const uint8_t> data,
 
     const bool scaled = width != s.width || height != s.height;
     if (!scaled || !DecodeScaledByCodec(format, s, width, height, place, image, progress)) {
-        // The decoder's own pixels, through WIC's scaler when a smaller size is wanted.
-        IWICBitmapSource* source = s.frame.Get();
-        Com<IWICBitmapScaler> scaler;
-        if (scaled) {
-            Check(format, s.factory->CreateBitmapScaler(scaler.Out()), "Verkleinern");
-            Check(format,
-                  scaler->Initialize(source, width, height, WICBitmapInterpolationModeFant),
-                  "Verkleinern");
-            source = scaler.Get();
-        }
         Com<IWICFormatConverter> converter;
-        ConvertToBgra(format, s, source, converter);
-        CopyRows(format, converter.Get(), width, height, place, image, progress);
+        ConvertToBgra(format, s, s.frame.Get(), converter);
+        if (scaled) {
+            DownscaleRows(format, converter.Get(), s.width, s.height, width, height, place, image,
+                          progress);
+        } else {
+            CopyRows(format, converter.Get(), width, height, place, image, progress);
+        }
     }
     if (!format.Opaque)
         image.HasTransparency = std::any_of(image.Pixels.begin(), image.Pixels.end(),

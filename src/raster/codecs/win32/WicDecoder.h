@@ -5,9 +5,8 @@
 
 #include <span>
 #include <string>
-
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 namespace lumadeck::wic {
 
@@ -15,10 +14,11 @@ namespace lumadeck::wic {
 struct Format {
     const GUID& Container; // GUID_ContainerFormatJpeg, ...
     std::string_view Name; // for messages: "JPEG-Fehler: ..."
-    bool Opaque;           // every pixel opaque (JPEG), alpha ignored
-    bool UsesExifOrientation;
-    bool ScalesWhileDecoding; // decode smaller where the codec can (JPEG's n/8 sizes)
-    bool ComposesOnScreen;    // GIF: the first frame placed on the logical screen
+    bool Opaque;           // every pixel opaque, alpha ignored
+    // JPEG: turned upright by its EXIF orientation, decoded at n/8 of its size when smaller is
+    // wanted, and refused when cut short (no end marker after the first scan).
+    bool Jpeg;
+    bool ComposesOnScreen; // GIF: the first frame placed on the logical screen
 };
 
 // The upright size of the first frame.
