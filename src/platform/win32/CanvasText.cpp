@@ -108,9 +108,9 @@ void Canvas::TextOut(int32_t x, int32_t y, const std::string& text) {
     if (a.Width <= 0 || a.Height <= 0) return;
     // Glyphs may reach a little beyond their cell (overhangs of slanted or bold letters).
     const int32_t margin = extent.cy / 2 + 1;
-    const TRect area = ClipRect(TRect{cell.Left - margin, cell.Top - margin, cell.Right + margin,
-                                      cell.Bottom + margin},
-                                a.Width, a.Height);
+    const TRect area = ClipRect(
+        TRect{cell.Left - margin, cell.Top - margin, cell.Right + margin, cell.Bottom + margin},
+        a.Width, a.Height);
     if (area.IsEmpty()) return;
     const int32_t w = area.Width(), h = area.Height();
 
@@ -122,7 +122,8 @@ void Canvas::TextOut(int32_t x, int32_t y, const std::string& text) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    GdiObject<HBITMAP> dib(CreateDIBSection(context.Dc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    GdiObject<HBITMAP> dib(
+        CreateDIBSection(context.Dc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (dib.handle == nullptr || bits == nullptr) throw Error("Text kann nicht gezeichnet werden");
     auto* pixels = static_cast<uint32_t*>(bits);
     for (int32_t row = 0; row < h; ++row)

@@ -41,9 +41,9 @@ std::wstring SystemPath(const std::string& path) {
 bool Resolve(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
     // No access rights are needed for the information; FILE_FLAG_BACKUP_SEMANTICS opens
     // folders as well.
-    const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                 FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     HandleCloser closer{h};
     return GetFileInformationByHandle(h, &info) != 0;

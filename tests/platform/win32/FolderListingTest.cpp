@@ -48,8 +48,9 @@ bool LinkFolder(const fs::path& target, const fs::path& link) {
         GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
         return true;
     if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
-    const HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h =
+        CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     // A mount-point reparse buffer: the substitute name (\??\C:\...) and the print name.
     const std::wstring substitute = L"\\??\\" + fs::absolute(target).wstring();
@@ -70,9 +71,9 @@ bool LinkFolder(const fs::path& target, const fs::path& link) {
     std::memcpy(buffer.data() + 16 + (substitute.size() + 1) * 2, print.c_str(),
                 (print.size() + 1) * 2);
     DWORD returned = 0;
-    const BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(),
-                                    static_cast<DWORD>(buffer.size()), nullptr, 0, &returned,
-                                    nullptr);
+    const BOOL ok =
+        DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
     CloseHandle(h);
     if (!ok) RemoveDirectoryW(link.c_str());
     return ok != 0;
@@ -81,8 +82,7 @@ bool LinkFolder(const fs::path& target, const fs::path& link) {
 TEST_F(ListingFolder, NamesOutsideLatin1ComeBackAsUtf8) {
     // Greek, Cyrillic, CJK and a character outside the basic plane (a surrogate pair).
     const std::vector<std::string> names = {"\xCE\xB1\xCE\xB2.jpg", "\xD0\x96.bmp",
-                                            "\xE5\x86\x99\xE7\x9C\x9F.gif",
-                                            "\xF0\x9F\x93\xB7.jpg"};
+                                            "\xE5\x86\x99\xE7\x9C\x9F.gif", "\xF0\x9F\x93\xB7.jpg"};
     for (const std::string& n : names)
         Touch(FRoot / WideFromUtf8(n));
     fs::create_directory(FRoot / WideFromUtf8("\xE6\x97\xA5\xE6\x9C\xAC"));
