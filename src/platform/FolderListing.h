@@ -7,6 +7,10 @@
 //
 // The folder's identity (device and inode, taken from the open folder itself) lets a scan
 // that follows links to folders recognise a folder it has seen before.
+//
+// On Windows (win32/FolderListing.cpp) the listing is FindFirstFileExW's, names converted from
+// UTF-16; junctions and symbolic links are opened to see what they lead to, and the identity is
+// the volume serial number and file index.
 #include <cstdint>
 #include <string>
 #include <vector>
