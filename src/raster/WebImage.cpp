@@ -3,6 +3,8 @@
 #include "Errors.h"
 #include "PictureFile.h"
 #include "PictureGraphics.h"
+#include "codecs/GifCodec.h"
+#include "codecs/JpegCodec.h"
 #include "codecs/PictureFormats.h"
 #include "codecs/SystemPictureFormats.h"
 
@@ -59,6 +61,10 @@ void TPicture::LoadFromFile(const std::string& FileName) {
 }
 
 TWebImage::TWebImage() : Picture(*this) {
+    RegisterPictureFormat("jpg", JpegCodec::instance());
+    RegisterPictureFormat("jpeg", JpegCodec::instance());
+    RegisterPictureFormat("jpe", JpegCodec::instance());
+    RegisterPictureFormat("gif", GifCodec::instance());
     RegisterSystemPictureFormats();
 }
 

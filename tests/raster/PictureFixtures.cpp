@@ -92,6 +92,20 @@ size_t JpegScanDataOffset(const Bytes& jpeg) {
     throw std::runtime_error("no scan");
 }
 
+std::vector<int> GifRowOrder(int height, bool interlace) {
+    std::vector<int> order;
+    if (interlace) {
+        const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int p = 0; p < 4; ++p)
+            for (int y = start[p]; y < height; y += step[p])
+                order.push_back(y);
+    } else {
+        for (int y = 0; y < height; ++y)
+            order.push_back(y);
+    }
+    return order;
+}
+
 Bytes MakeBmp(const BmpLayout& s) {
     Bytes b;
     auto put16 = [&](uint32_t v) {

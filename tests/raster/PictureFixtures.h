@@ -52,6 +52,9 @@ struct GifFrame {
     bool Interlace = false;
     std::vector<uint32_t> LocalPalette{}; // 0xRRGGBB, a power of two entries; empty for none
 };
+// The rows of a frame in the order a GIF stores them (the four passes when interlaced).
+std::vector<int> GifRowOrder(int height, bool interlace);
+
 // A GIF89a file; palette (0xRRGGBB, a power of two entries) is the global colour table
 // (none when empty).
 Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& palette,

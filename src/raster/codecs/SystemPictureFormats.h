@@ -1,7 +1,7 @@
 #pragma once
-// The picture formats the system's own libraries decode, added to the format table by the
-// picture loader: JPEG and GIF through libjpeg-turbo and giflib on POSIX systems; JPEG, GIF,
-// PNG and TIFF through the Windows Imaging Component on Windows.
+// The picture formats beyond JPEG and GIF that the system itself decodes, added to the format
+// table by the picture loader: none on POSIX systems; PNG and TIFF through the Windows Imaging
+// Component on Windows.
 
 namespace lumadeck {
 

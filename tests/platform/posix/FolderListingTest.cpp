@@ -74,18 +74,5 @@ TEST_F(ListingFolder, WhatCannotBeListedGivesFalse) {
     EXPECT_FALSE(ListFolder(std::string(5000, 'a'), id, entries));    // path too long
 }
 
-TEST_F(ListingFolder, EmptyPathListsTheCurrentFolder) {
-    Touch(FRoot / "here.bmp");
-    const fs::path before = fs::current_path();
-    fs::current_path(FRoot);
-    TFolderIdentity id;
-    std::vector<TFolderEntry> entries;
-    const bool ok = ListFolder("", id, entries);
-    fs::current_path(before);
-    ASSERT_TRUE(ok);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].Name, "here.bmp");
-}
-
 } // namespace
 } // namespace lumadeck

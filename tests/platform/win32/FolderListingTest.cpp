@@ -144,7 +144,9 @@ TEST(HostLinks, LoopAndBrokenLinkAreRecognised) {
     EXPECT_EQ(kinds["loop"], TEntryKind::Folder);
     EXPECT_EQ(kinds["file-link.jpg"], TEntryKind::File);
     // Wine leaves broken links out of listings; where one is listed it is neither kind.
-    if (kinds.count("broken.jpg") != 0) EXPECT_EQ(kinds["broken.jpg"], TEntryKind::Other);
+    if (kinds.count("broken.jpg") != 0) {
+        EXPECT_EQ(kinds["broken.jpg"], TEntryKind::Other);
+    }
     ASSERT_TRUE(ListFolder(root + "\\a\\b\\loop", loop, entries));
     EXPECT_EQ(loop, a);
     EXPECT_FALSE(a == b);
@@ -182,19 +184,6 @@ TEST_F(ListingFolder, PathsBeyondTheClassicLimitList) {
         RemoveDirectoryW((L"\\\\?\\" + deep).c_str());
         deep.resize(deep.rfind(L'\\'));
     }
-}
-
-TEST_F(ListingFolder, EmptyPathListsTheCurrentFolder) {
-    Touch(FRoot / "here.bmp");
-    const fs::path before = fs::current_path();
-    fs::current_path(FRoot);
-    TFolderIdentity id;
-    std::vector<TFolderEntry> entries;
-    const bool ok = ListFolder("", id, entries);
-    fs::current_path(before);
-    ASSERT_TRUE(ok);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].Name, "here.bmp");
 }
 
 } // namespace

@@ -152,16 +152,7 @@ Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& 
             GIF_ERROR)
             throw std::runtime_error("EGifPutImageDesc");
         GifFreeMapObject(local);
-        std::vector<int> order;
-        if (f.Interlace) {
-            const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-            for (int p = 0; p < 4; ++p)
-                for (int y = start[p]; y < f.Height; y += step[p])
-                    order.push_back(y);
-        } else {
-            for (int y = 0; y < f.Height; ++y)
-                order.push_back(y);
-        }
+        const std::vector<int> order = GifRowOrder(f.Height, f.Interlace);
         std::vector<GifPixelType> line(static_cast<size_t>(f.Width));
         for (int y : order) {
             for (int x = 0; x < f.Width; ++x)

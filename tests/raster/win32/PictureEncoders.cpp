@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <stdexcept>
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 namespace lumadeck::fixtures {
 
@@ -101,8 +101,8 @@ Bytes EncodeJpeg(const PixelImage& image, const JpegOptions& options) {
     if (options.ColorSpace == Space::Cmyk || options.ColorSpace == Space::Ycck ||
         options.Progressive || options.ManyScans > 0)
         throw std::runtime_error("WIC's JPEG encoder writes baseline RGB and grey files only");
-    Bytes jpeg = EncodeWithWic(GUID_ContainerFormatJpeg, image,
-                               options.ColorSpace == Space::Grey, false, options.Quality);
+    Bytes jpeg = EncodeWithWic(GUID_ContainerFormatJpeg, image, options.ColorSpace == Space::Grey,
+                               false, options.Quality);
     if (options.Orientation > 0) {
         // APP1 right after the start-of-image marker.
         const Bytes exif = ExifSegment(options.Orientation, options.ExifBigEndian);
@@ -179,8 +179,8 @@ Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& 
     Put16(out, screenWidth);
     Put16(out, screenHeight);
     const int globalBits = palette.empty() ? 1 : BitsFor(palette.size());
-    out.push_back(uint8_t((palette.empty() ? 0 : 0x80) | ((globalBits - 1) << 4) |
-                          (globalBits - 1)));
+    out.push_back(
+        uint8_t((palette.empty() ? 0 : 0x80) | ((globalBits - 1) << 4) | (globalBits - 1)));
     out.push_back(0); // background colour
     out.push_back(0); // aspect ratio
     PutPalette(out, palette);
@@ -197,16 +197,7 @@ Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& 
                               (localBits > 0 ? localBits - 1 : 0)));
         PutPalette(out, f.LocalPalette);
 
-        std::vector<int> order;
-        if (f.Interlace) {
-            const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-            for (int p = 0; p < 4; ++p)
-                for (int y = start[p]; y < f.Height; y += step[p])
-                    order.push_back(y);
-        } else {
-            for (int y = 0; y < f.Height; ++y)
-                order.push_back(y);
-        }
+        const std::vector<int> order = GifRowOrder(f.Height, f.Interlace);
         const int minCodeSize = std::max(2, localBits > 0 ? localBits : globalBits);
         const uint32_t clear = 1u << minCodeSize;
         const int width = minCodeSize + 1;
