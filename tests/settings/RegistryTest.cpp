@@ -214,6 +214,35 @@ TEST_F(Registry, HiveThatIsNoFileReadsAsDefaults) {
     EXPECT_EQ(RegReadInteger(SettingsKey, "Rows", 3), 3);
 }
 
+// A reader looks at the hive once: what changes on disk afterwards does not reach it, while
+// every helper call reads the file anew. A hive that cannot be read gives every default.
+TEST_F(Registry, AReaderAnswersFromTheHiveAsItWasWhenItWasMade) {
+    WriteHive(Header + "\"Rows\"=dword:00000005\n\"Folder\"=\"/srv/Bilder/\"\n"
+                       "\"FadeIn\"=dword:00000007\n");
+    const TRegReader Reader;
+    WriteHive(Header + "\"Rows\"=dword:00000007\n");
+    EXPECT_EQ(Reader.ReadInteger(SettingsKey, "Rows", 3), 5);
+    EXPECT_EQ(Reader.ReadString(SettingsKey, "Folder", "x"), "/srv/Bilder/");
+    EXPECT_TRUE(Reader.ReadBool(SettingsKey, "FadeIn", false));
+    EXPECT_EQ(Reader.ReadInteger(SettingsKey, "Columns", 4), 4);
+    EXPECT_EQ(Reader.ReadString("Software\\Other", "Folder", "x"), "x");
+    EXPECT_EQ(RegReadInteger(SettingsKey, "Rows", 3), 7);
+    EXPECT_EQ(RegReadString(SettingsKey, "Folder", "x"), "x");
+
+    // The same rules as the helpers: a text where a number is read gives the default, an
+    // empty text stays empty.
+    WriteHive(Header + "\"Seconds\"=\"10\"\n\"Texture\"=\"\"\n");
+    const TRegReader Typed;
+    EXPECT_EQ(Typed.ReadInteger(SettingsKey, "Seconds", 1), 1);
+    EXPECT_EQ(Typed.ReadString(SettingsKey, "Texture", "x"), "");
+
+    fs::remove(Hive);
+    fs::create_directory(Hive); // exists, but is no file that can be read
+    const TRegReader Unreadable;
+    EXPECT_EQ(Unreadable.ReadInteger(SettingsKey, "Rows", 3), 3);
+    EXPECT_EQ(Unreadable.ReadString(SettingsKey, "Folder", "x"), "x");
+}
+
 TEST_F(Registry, OtherRootsHaveNoHive) {
     TRegistry Reg(HKEY_CLASSES_ROOT);
     EXPECT_FALSE(Reg.OpenKey("http\\shell\\open\\command", false));
