@@ -130,7 +130,8 @@ TOptionsPanel::TOptionsPanel(QWidget* parent) : QWidget(parent) {
     Folder = Place(new TFolderEdit(p), "Folder", 100, 0, 280, 21);
     Folder->SetCaption(QStringLiteral("Browse for folder"));
     Folder->SetTitle(QStringLiteral("Select a folder with images"));
-    Folder->SetDirectInput(false);
+    // Typing a folder is allowed: a keyboard user can choose one without the browser.
+    Folder->SetDirectInput(true);
     UseTexture = MakeRadio(p, "UseTexture", "Texture", 0, 32, 100, 17);
     Texture = Place(new TFilenameEdit(p), "Texture", 100, 30, 280, 21);
     Texture->SetFilter(QStringLiteral("Images|*.jpg;*.bmp"));
