@@ -1,16 +1,14 @@
 // The registry helpers against real hive files in a private XDG_CONFIG_HOME.
 #include "Registry.h"
 
+#include "AsOrdinaryUser.h"
 #include "HiveFixture.h"
 #include "RegistryHive.h"
 #include "Settings.h"
 
 #include <fcntl.h>
-#include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lumadeck {
@@ -252,32 +250,6 @@ TEST_F(Registry, OtherRootsHaveNoHive) {
     EXPECT_FALSE(fs::exists(Config));
 }
 
-// Runs Body in a child process as an ordinary user (nobody, when the tests run as root, which
-// ignores permissions) and returns what it wrote to the pipe; 77 as exit code means skipped.
-std::pair<int, std::string> RunAsNormalUser(const std::function<std::string()>& Body) {
-    int Pipe[2];
-    if (pipe(Pipe) != 0) return {-1, "pipe"};
-    pid_t Pid = fork();
-    if (Pid == 0) {
-        close(Pipe[0]);
-        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                              setresuid(65534, 65534, 65534) != 0))
-            _exit(77);
-        std::string Out = Body();
-        if (write(Pipe[1], Out.data(), Out.size()) != static_cast<ssize_t>(Out.size())) _exit(2);
-        _exit(0);
-    }
-    close(Pipe[1]);
-    std::string Out;
-    char Buffer[256];
-    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Out.append(Buffer, static_cast<std::size_t>(N));
-    close(Pipe[0]);
-    int Status = 0;
-    waitpid(Pid, &Status, 0);
-    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Out};
-}
-
 std::string WriteFolderCatchingError() {
     try {
         RegWriteString(SettingsKey, "Folder", "/new/pictures/");
@@ -302,8 +274,8 @@ TEST_F(Registry, WriteToReadOnlyFolderRaisesTheSetDataError) {
 
     // The key cannot be created: nothing is stored, no file appears.
     fs::permissions(Config, ReadOnly);
-    auto [Exit, Out] = RunAsNormalUser(WriteFolderCatchingError);
-    if (Exit == 77) GTEST_SKIP() << "cannot switch to an ordinary user here";
+    auto [Exit, Out] = test::RunAsOrdinaryUser(WriteFolderCatchingError);
+    if (Exit == test::CannotDropRoot) GTEST_SKIP() << "cannot switch to an ordinary user here";
     EXPECT_EQ(Exit, 0);
     EXPECT_EQ(Out, Message + "|3");
     EXPECT_FALSE(fs::exists(Folder));
@@ -314,7 +286,7 @@ TEST_F(Registry, WriteToReadOnlyFolderRaisesTheSetDataError) {
     fs::permissions(Hive, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
     fs::permissions(Folder, ReadOnly);
-    std::tie(Exit, Out) = RunAsNormalUser(WriteFolderCatchingError);
+    std::tie(Exit, Out) = test::RunAsOrdinaryUser(WriteFolderCatchingError);
     EXPECT_EQ(Exit, 0);
     EXPECT_EQ(Out, Message + "|5");
     EXPECT_EQ(ReadHive(), Header + "\"Rows\"=dword:00000005\n");

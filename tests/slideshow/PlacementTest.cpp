@@ -1,4 +1,5 @@
 // One picture on the screen: its box, composition, place, fades and what follows it.
+#include "AsOrdinaryUser.h"
 #include "Random.h"
 #include "Registry.h"
 #include "SlideShowFixtures.h"
@@ -10,14 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -606,32 +604,6 @@ TEST(Failures, LastPictureThatCannotBeStoredStillShowsThePicture) {
     EXPECT_EQ(RegReadString("Software\\Lumadeck", "LastPicture", ""), dir / "q.bmp");
 }
 
-// Runs body in a child process as the ordinary user nobody (the tests run as root, which no
-// permission stops) and returns what it printed; 77 as exit code means that is impossible here.
-std::pair<int, std::string> RunAsNobody(const std::function<std::string()>& body) {
-    int out[2];
-    if (pipe(out) != 0) return {-1, "pipe"};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(out[0]);
-        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                              setresuid(65534, 65534, 65534) != 0))
-            _exit(77);
-        const std::string text = body();
-        if (write(out[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(2);
-        _exit(0);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-}
-
 // A settings folder that belongs to root (as after a "sudo lumadeck" once) and a user who
 // cannot write there: every picture is shown, and the stored resume point stays as it was.
 TEST(Failures, ASettingsFolderTheUserCannotWriteStillShowsEveryPicture) {
@@ -648,7 +620,7 @@ TEST(Failures, ASettingsFolderTheUserCannotWriteStillShowsEveryPicture) {
     WriteFile(dir / "config/lumadeck/user.reg", hive);
     ASSERT_EQ(chmod((dir / "config/lumadeck/user.reg").c_str(), 0644), 0);
 
-    auto [status, out] = RunAsNobody([&] {
+    auto [status, out] = test::RunAsOrdinaryUser([&] {
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         TSlideShowProperties p = Props();
         p.Folder = dir / "pictures";
@@ -666,7 +638,7 @@ TEST(Failures, ASettingsFolderTheUserCannotWriteStillShowsEveryPicture) {
                std::to_string(rig.TheClock->Now() - t0) + " " +
                RegReadString("Software\\Lumadeck", "LastPicture", "?");
     });
-    if (status == 77) GTEST_SKIP() << "cannot switch to an ordinary user here";
+    if (status == test::CannotDropRoot) GTEST_SKIP() << "cannot switch to an ordinary user here";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "4 " + std::to_string(4 * (16 * 66 + 1000)) + " before");
     std::ifstream stored(dir / "config/lumadeck/user.reg", std::ios::binary);
