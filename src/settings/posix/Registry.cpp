@@ -1,17 +1,14 @@
 #include "Registry.h"
 
-#include "RegistryHive.h"
-
-#include <optional>
-
 namespace lumadeck {
 
-namespace {
+TRegReader::TRegReader() : FHive(TRegistry::Snapshot(HKEY_CURRENT_USER)) {}
 
 // A REG_DWORD of exactly four bytes; nothing on every other outcome.
-std::optional<uint32_t> ReadDword(const std::string& Key, const std::string& Name) {
+std::optional<uint32_t> TRegReader::ReadDword(const std::string& Key,
+                                              const std::string& Name) const {
     try {
-        TRegistry Reg(HKEY_CURRENT_USER);
+        TRegistry Reg = FHive;
         if (!Reg.OpenKey(Key, false)) return std::nullopt;
         std::optional<TRegValue> V = Reg.ReadValue(Name);
         if (!V || V->Type != REG_DWORD || V->Data.size() != 4) return std::nullopt;
@@ -22,22 +19,10 @@ std::optional<uint32_t> ReadDword(const std::string& Key, const std::string& Nam
     }
 }
 
-} // namespace
-
-bool RegReadBool(const std::string& Key, const std::string& Name, bool Default) {
-    std::optional<uint32_t> N = ReadDword(Key, Name);
-    return N ? *N != 0 : Default;
-}
-
-int32_t RegReadInteger(const std::string& Key, const std::string& Name, int32_t Default) {
-    std::optional<uint32_t> N = ReadDword(Key, Name);
-    return N ? static_cast<int32_t>(*N) : Default;
-}
-
-std::string RegReadString(const std::string& Key, const std::string& Name,
-                          const std::string& Default) {
+std::string TRegReader::ReadString(const std::string& Key, const std::string& Name,
+                                   const std::string& Default) const {
     try {
-        TRegistry Reg(HKEY_CURRENT_USER);
+        TRegistry Reg = FHive;
         if (!Reg.OpenKey(Key, false)) return Default;
         std::optional<TRegValue> V = Reg.ReadValue(Name);
         if (!V) return Default;
@@ -48,10 +33,6 @@ std::string RegReadString(const std::string& Key, const std::string& Name,
     } catch (...) {
         return Default;
     }
-}
-
-void RegWriteBool(const std::string& Key, const std::string& Name, bool Value) {
-    RegWriteInteger(Key, Name, Value ? 1 : 0);
 }
 
 void RegWriteInteger(const std::string& Key, const std::string& Name, int32_t Value) {

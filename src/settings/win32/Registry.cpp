@@ -44,8 +44,8 @@ std::optional<RawValue> ReadRaw(const std::string& Key, const std::string& Name)
             ERROR_SUCCESS)
             return std::nullopt;
         value.Data.resize(size);
-        const LONG result = RegQueryValueExW(key, name.c_str(), nullptr, &value.Type,
-                                             value.Data.data(), &size);
+        const LONG result =
+            RegQueryValueExW(key, name.c_str(), nullptr, &value.Type, value.Data.data(), &size);
         if (result == ERROR_MORE_DATA) continue;
         if (result != ERROR_SUCCESS) return std::nullopt;
         value.Data.resize(size);
@@ -82,18 +82,17 @@ void WriteRaw(const std::string& Key, const std::string& Name, DWORD Type, const
 
 } // namespace
 
-bool RegReadBool(const std::string& Key, const std::string& Name, bool Default) {
-    std::optional<uint32_t> N = ReadDword(Key, Name);
-    return N ? *N != 0 : Default;
+// The registry keeps its values in memory already: a reader asks it value by value, with the
+// rules of the helpers below, and has no hive of its own to load.
+TRegReader::TRegReader() = default;
+
+std::optional<uint32_t> TRegReader::ReadDword(const std::string& Key,
+                                              const std::string& Name) const {
+    return lumadeck::ReadDword(Key, Name);
 }
 
-int32_t RegReadInteger(const std::string& Key, const std::string& Name, int32_t Default) {
-    std::optional<uint32_t> N = ReadDword(Key, Name);
-    return N ? static_cast<int32_t>(*N) : Default;
-}
-
-std::string RegReadString(const std::string& Key, const std::string& Name,
-                          const std::string& Default) {
+std::string TRegReader::ReadString(const std::string& Key, const std::string& Name,
+                                   const std::string& Default) const {
     const std::optional<RawValue> V = ReadRaw(Key, Name);
     if (!V) return Default;
     if (V->Data.empty()) return std::string();
@@ -101,10 +100,6 @@ std::string RegReadString(const std::string& Key, const std::string& Name,
     std::wstring text(V->Data.size() / sizeof(wchar_t), L'\0');
     std::memcpy(text.data(), V->Data.data(), text.size() * sizeof(wchar_t));
     return Utf8FromWide(std::wstring_view(text).substr(0, text.find(L'\0')));
-}
-
-void RegWriteBool(const std::string& Key, const std::string& Name, bool Value) {
-    RegWriteInteger(Key, Name, Value ? 1 : 0);
 }
 
 void RegWriteInteger(const std::string& Key, const std::string& Name, int32_t Value) {
