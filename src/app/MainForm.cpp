@@ -126,7 +126,10 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::scrMainSaverActive(TScreenSaver* Sender) {
-    QPoint p = QCursor::pos();
+    // Wayland tells a program where the pointer is only once it is over one of its windows:
+    // there the first pointer event gives the start position.
+    FStartPosKnown = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    QPoint p = FStartPosKnown ? QCursor::pos() : QPoint();
     FStartPos = TPoint{p.x(), p.y()};
     FFilterInstalled = true;
     RunSaver(Sender);
@@ -157,10 +160,19 @@ void TMainForm::RunSaver(TScreenSaver*) {
 
 void TMainForm::DeactivateScrnSaver(QObject* Receiver, QEvent* Event, bool&) {
     switch (Event->type()) {
+    // The pointer entering a saver window away from the start has moved as well (on Wayland a
+    // pointer that appears over the window, or crosses to another output, reports only that).
+    case QEvent::Enter:
     case QEvent::MouseMove: {
-        if (!Receiver->isWindowType()) return;
-        QPointF g = static_cast<QMouseEvent*>(Event)->globalPosition();
+        auto* pointer = dynamic_cast<QSinglePointEvent*>(Event);
+        if (!pointer || !Receiver->isWindowType()) return;
+        QPointF g = pointer->globalPosition();
         int x = qRound(g.x()), y = qRound(g.y());
+        if (!FStartPosKnown) {
+            FStartPos = TPoint{x, y};
+            FStartPosKnown = true;
+            return;
+        }
         if (std::abs(x - FStartPos.X) > 5 || std::abs(y - FStartPos.Y) > 5) close();
         return;
     }

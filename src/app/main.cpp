@@ -4,6 +4,7 @@
 #include "CoreUtils.h"
 #include "GermanQtTexts.h"
 #include "MainForm.h"
+#include "PlatformChoice.h"
 #include "QtUiBridge.h"
 #include "SaverCommandLine.h"
 #include "SignalPipe.h"
@@ -16,14 +17,16 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace lumadeck;
 
 namespace {
 
-// The program lives on X11. Without a display there is nothing to show on: say so and end
-// with status 1 (Qt itself would abort).
+// Whether an X display can be opened; name is $DISPLAY, for the message when it cannot.
 bool XDisplayReachable(std::string& name) {
     const char* env = std::getenv("DISPLAY");
     name = env ? env : "";
@@ -33,36 +36,71 @@ bool XDisplayReachable(std::string& name) {
     return true;
 }
 
+// Whether the Wayland compositor of $WAYLAND_DISPLAY takes connections (Qt would abort when it
+// does not and no other platform is left to try).
+bool WaylandDisplayReachable() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return false;
+    std::string path = name;
+    if (path.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // The command line as the system passes it, before Qt looks at it.
     std::vector<std::string> args(argv + 1, argv + argc);
-    TSaverCommandLine cmd = ParseSaverCommandLine(args);
+    TSaverCommandLine cmd = ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
     if (!cmd.Error.empty()) {
         std::fprintf(stderr, "lumadeck: %s\n", cmd.Error.c_str());
         return 1;
     }
 
-    // Qt runs on X11 unless told otherwise (tests choose the offscreen platform themselves).
+    // The session decides the window system (tests choose the offscreen platform themselves).
+    TPlatformChoice platform =
+        ChoosePlatform(cmd.NeedsX11(), std::getenv("QT_QPA_PLATFORM"),
+                       std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
     std::vector<char*> qtArgs(argv, argv + argc);
     static char platformOption[] = "-platform";
-    static char platformXcb[] = "xcb";
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (!platform || !*platform) {
+    if (!platform.Platform.empty()) {
         qtArgs.push_back(platformOption);
-        qtArgs.push_back(platformXcb);
-        platform = "xcb";
+        qtArgs.push_back(platform.Platform.data());
     }
-    if (std::strncmp(platform, "xcb", 3) == 0) {
+    if (platform.UsesX11) {
         std::string display;
         if (!XDisplayReachable(display)) {
-            std::fprintf(stderr,
-                         "lumadeck: cannot open the X display \"%s\"; the saver needs an X11 "
-                         "session (or Xvfb).\n",
-                         display.c_str());
+            std::string which = display.empty()
+                                    ? std::string("there is no X display (DISPLAY is not set)")
+                                    : "the X display \"" + display + "\" cannot be opened";
+            if (cmd.NeedsX11())
+                std::fprintf(stderr,
+                             "lumadeck: the preview and hosted modes draw into X11 windows, but "
+                             "%s.\n",
+                             which.c_str());
+            else
+                std::fprintf(stderr,
+                             "lumadeck: the saver needs an X11 or Wayland session (or Xvfb), but "
+                             "%s.\n",
+                             which.c_str());
             return 1;
         }
+    } else if (platform.WaylandOnly && !WaylandDisplayReachable()) {
+        std::fprintf(stderr, "lumadeck: cannot connect to the Wayland display \"%s\".\n",
+                     std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "");
+        return 1;
     }
     int qtArgc = static_cast<int>(qtArgs.size());
     qtArgs.push_back(nullptr);

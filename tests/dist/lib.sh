@@ -76,3 +76,24 @@ red_picture_folder() {
   mkdir -p "$1"
   convert -size 320x240 xc:'#FF0000' "BMP3:$1/red.bmp"
 }
+
+# use_test_user: programs that refuse root (XScreenSaver, sway) run as TEST_USER: the caller
+# itself when it is not root, else a system user lumadeck-test made for the tests. as_user runs
+# a command as that user; as_user_bg is for commands started with & (the background subshell
+# becomes the command, so $! is the program, as signals need).
+use_test_user() {
+  TEST_USER=$(id -un)
+  if [ "$(id -u)" -eq 0 ]; then
+    TEST_USER=lumadeck-test
+    id "$TEST_USER" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --shell /usr/sbin/nologin "$TEST_USER"
+  fi
+}
+as_user() {
+  if [ "$(id -un)" = "$TEST_USER" ]; then "$@"; else
+    setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups -- "$@"; fi
+}
+as_user_bg() {
+  if [ "$(id -un)" = "$TEST_USER" ]; then exec "$@"; else
+    exec setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups -- "$@"; fi
+}

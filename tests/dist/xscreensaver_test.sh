@@ -10,21 +10,7 @@ exe=$1
 
 command -v xscreensaver >/dev/null || { echo "xscreensaver is not installed"; exit $SKIP; }
 
-user=$(id -un)
-if [ "$(id -u)" -eq 0 ]; then
-  user=lumadeck-test
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-fi
-as_user() {
-  if [ "$(id -un)" = "$user" ]; then "$@"; else
-    setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; fi
-}
-# The same for a command started with &: the background subshell becomes the command itself,
-# so $! is the program, as signals need.
-as_user_bg() {
-  if [ "$(id -un)" = "$user" ]; then exec "$@"; else
-    exec setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; fi
-}
+use_test_user
 
 # Everything the test user touches lives below TMP_ROOT, which it can read.
 mkdir -p "$TMP_ROOT/app" "$TMP_ROOT/home/.config"
@@ -44,7 +30,7 @@ mode:		one
 selected:	0
 programs:	"Lumadeck" $TMP_ROOT/app/lumadeck --root \\n
 EOS
-[ "$(id -u)" -eq 0 ] && chown -R "$user" "$TMP_ROOT/home"
+[ "$(id -u)" -eq 0 ] && chown -R "$TEST_USER" "$TMP_ROOT/home"
 
 start_xvfb 800x600
 env_for_user=(env HOME="$TMP_ROOT/home" XDG_CONFIG_HOME="$TMP_ROOT/home/.config" DISPLAY="$DISPLAY"
