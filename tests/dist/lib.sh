@@ -97,3 +97,59 @@ as_user_bg() {
   if [ "$(id -un)" = "$TEST_USER" ]; then exec "$@"; else
     exec setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups -- "$@"; fi
 }
+
+# stage_usr_install BUILD_DIR: cmake --install with the prefix /usr into $TMP_ROOT/stage, as a
+# package would put it on the machine.
+stage_usr_install() {
+  DESTDIR="$TMP_ROOT/stage" cmake --install "$1" --prefix /usr >"$TMP_ROOT/stage.log" ||
+    { cat "$TMP_ROOT/stage.log" >&2; fail "cmake --install --prefix /usr failed"; }
+}
+
+# overlay_usr: a private mount namespace in which $TMP_ROOT/stage/usr lies over /usr, so hosts
+# that run savers only from their folders under /usr find the staged program there, while the
+# machine itself stays as it is. in_ns runs a command in that namespace; in_ns_bg is for
+# commands started with & (it becomes the command, and nsenter does not fork, so $! is the
+# program). Needs root (skips without).
+overlay_usr() {
+  [ "$(id -u)" -eq 0 ] || { echo "a private mount namespace needs root"; exit $SKIP; }
+  unshare --mount --propagation private sleep 3600 &
+  NS_PID=$!
+  PIDS+=($NS_PID)
+  local i
+  for i in $(seq 1 50); do
+    [ "$(readlink /proc/$NS_PID/ns/mnt)" != "$(readlink /proc/$$/ns/mnt)" ] && break
+    sleep 0.1
+  done
+  nsenter -t "$NS_PID" -m mount -t overlay overlay -o "lowerdir=$TMP_ROOT/stage/usr:/usr" /usr ||
+    { echo "the overlay over /usr cannot be mounted here"; exit $SKIP; }
+}
+in_ns() { nsenter -t "$NS_PID" -m "$@"; }
+in_ns_bg() { exec nsenter -t "$NS_PID" -m "$@"; }
+
+# start_session_bus: a D-Bus session bus at $TMP_ROOT/bus, as a desktop session has one (without
+# it libdbus would start dbus-launch, which leaves a bus daemon of its own behind);
+# SESSION_BUS is its address.
+start_session_bus() {
+  SESSION_BUS="unix:path=$TMP_ROOT/bus"
+  dbus-daemon --session --nofork --address="$SESSION_BUS" >/dev/null 2>&1 &
+  PIDS+=($!)
+  local i
+  for i in $(seq 1 50); do [ -S "$TMP_ROOT/bus" ] && return 0; sleep 0.1; done
+  fail "the D-Bus session bus did not start"
+}
+
+# open_test_window TITLE GEOMETRY: a plain window of its own (ImageMagick's viewer showing a
+# white picture), as a host's window is; its id is in TEST_WINDOW once it is there.
+open_test_window() {
+  local size=${2%%+*} id="" i
+  convert -size "$size" xc:white "$TMP_ROOT/$1.png"
+  display -geometry "$2" -title "$1" "$TMP_ROOT/$1.png" >/dev/null 2>&1 &
+  PIDS+=($!)
+  for i in $(seq 1 50); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "the test window $1 did not appear"
+  TEST_WINDOW=$id
+}

@@ -39,16 +39,8 @@ env_for_user=(env HOME="$TMP_ROOT/home" XDG_CONFIG_HOME="$TMP_ROOT/home/.config"
 # 1. The settings program's preview form: draw into a test window, and only there.
 # A plain window of its own (ImageMagick's viewer showing a white picture), as a settings
 # program's preview area is.
-convert -size 400x300 xc:white "$TMP_ROOT/host.png"
-display -geometry +300+200 -title lumadeck-host "$TMP_ROOT/host.png" &
-PIDS+=($!)
-host=""
-for _ in $(seq 1 50); do
-  host=$(xdotool search --name lumadeck-host 2>/dev/null | head -n1 || true)
-  [ -n "$host" ] && break
-  sleep 0.1
-done
-[ -n "$host" ] || fail "the test window did not appear"
+open_test_window lumadeck-host 400x300+300+200
+host=$TEST_WINDOW
 host_hex=$(printf '0x%x' "$host")
 as_user_bg "${env_for_user[@]}" "$TMP_ROOT/app/lumadeck" --root --window-id "$host_hex" &
 preview=$!
