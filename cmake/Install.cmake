@@ -14,6 +14,7 @@ if(TARGET lumadeck)
     FILES_MATCHING
       PATTERN "*.htm" PATTERN "*.png"
       PATTERN "samples/*"
+      PATTERN ".stamp" EXCLUDE
       PATTERN "CMakeFiles" EXCLUDE)
   install(CODE "
     set(bindir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

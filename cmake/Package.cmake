@@ -6,12 +6,11 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "Lumadeck-Team <info@lumadeck.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture slideshow screen saver")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "picture slideshow screen saver
- Lumadeck shows the JPEG, BMP and GIF pictures of a folder tree, framed and
- shadowed on a slowly dimming pile or in an album grid, fading them in over a
- colour or a tiled texture. It runs on its own (lumadeck /s), under
- XScreenSaver, MATE's screen saver and xsecurelock, and on Wayland through an
- idle daemon such as swayidle. Its German options dialog is lumadeck /c.")
+set(CPACK_PACKAGE_DESCRIPTION "Lumadeck shows the JPEG, BMP and GIF pictures of a folder tree, framed and
+shadowed on a slowly dimming pile or in an album grid, fading them in over a
+colour or a tiled texture. It runs on its own (lumadeck /s), under
+XScreenSaver, MATE's screen saver and xsecurelock, and on Wayland through an
+idle daemon such as swayidle. Its German options dialog is lumadeck /c.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)

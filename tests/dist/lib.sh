@@ -153,3 +153,22 @@ open_test_window() {
   [ -n "$id" ] || fail "the test window $1 did not appear"
   TEST_WINDOW=$id
 }
+
+# shows_samples PROGRAM: the full-screen saver with default settings (none stored) shows the
+# sample pictures installed with PROGRAM on a virtual display: after a few seconds a good part
+# of the screen is no longer the dark grey background 0x444444. It ends with status 0 on SIGTERM.
+shows_samples() {
+  local background="" shown=0 saver
+  XDG_CONFIG_HOME=$(mktemp -d "$TMP_ROOT/config.XXXXXX") "$1" /s &
+  saver=$!
+  PIDS+=($saver)
+  for _ in $(seq 1 40); do
+    screenshot "$TMP_ROOT/samples.png"
+    background=$(colour_fraction "$TMP_ROOT/samples.png" '#444444')
+    if at_least "$background" 0.02 && ! at_least "$background" 0.90; then shown=1; break; fi
+    sleep 0.5
+  done
+  [ $shown -eq 1 ] || fail "$1 did not show its samples (background share $background)"
+  kill -TERM $saver
+  wait $saver || fail "$1 did not end with status 0 after SIGTERM"
+}
