@@ -10,6 +10,8 @@
 #include "SignalPipe.h"
 #include "SlideShow.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <X11/Xlib.h>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +60,17 @@ bool WaylandDisplayReachable() {
     return ok;
 }
 
+// Whether Qt's Wayland platform plugin is installed (Debian: qt6-wayland); without it, and
+// with no other platform left to try, Qt would abort.
+bool WaylandPlatformInstalled() {
+    for (const QString& path : QCoreApplication::libraryPaths()) {
+        QDir platforms(path + QStringLiteral("/platforms"));
+        if (!platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,10 +110,17 @@ int main(int argc, char** argv) {
                              which.c_str());
             return 1;
         }
-    } else if (platform.WaylandOnly && !WaylandDisplayReachable()) {
-        std::fprintf(stderr, "lumadeck: cannot connect to the Wayland display \"%s\".\n",
-                     std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "");
-        return 1;
+    } else if (platform.WaylandOnly) {
+        if (!WaylandDisplayReachable()) {
+            std::fprintf(stderr, "lumadeck: cannot connect to the Wayland display \"%s\".\n",
+                         std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "");
+            return 1;
+        }
+        if (!WaylandPlatformInstalled()) {
+            std::fprintf(stderr, "lumadeck: this Wayland session needs Qt's Wayland platform "
+                                 "(Debian package qt6-wayland), which is not installed.\n");
+            return 1;
+        }
     }
     int qtArgc = static_cast<int>(qtArgs.size());
     qtArgs.push_back(nullptr);

@@ -182,6 +182,13 @@ for args in "/p 1234" "--root"; do
     fail "lumadeck $args without X said: $(cat "$TMP_ROOT/x11.out")"
 done
 
+# A Wayland display that is not there, and no X11 beside it: one line, status 1.
+status=0
+as_user env -i PATH=/usr/bin:/bin HOME="$TMP_ROOT/home" XDG_RUNTIME_DIR="$run" \
+  WAYLAND_DISPLAY=wayland-missing "$TMP_ROOT/app/lumadeck" /s >"$TMP_ROOT/nowl.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$TMP_ROOT/nowl.out")" -eq 1 ] ||
+  fail "with no compositor lumadeck /s ended with status $status and said: $(cat "$TMP_ROOT/nowl.out")"
+
 # 6. Two outputs, the first at scale 2: the show on the first, sharp in its device pixels
 # (a picture with a different colour in every column keeps neighbouring columns apart, where a
 # surface of half the pixels stretched twice would repeat each one), the second in black.
