@@ -77,6 +77,16 @@ red_picture_folder() {
   convert -size 320x240 xc:'#FF0000' "BMP3:$1/red.bmp"
 }
 
+# red_picture_settings XDG_CONFIG_HOME: settings that show the red picture of $TMP_ROOT/pics
+# (made here) plainly on black: no fades, frame or shadow, five minutes per picture.
+red_picture_settings() {
+  red_picture_folder "$TMP_ROOT/pics"
+  write_hive "$1" \
+    "\"Folder\"=\"$TMP_ROOT/pics/\"" \
+    '"Color"=dword:00000000' '"FadeIn"=dword:00000000' '"FadeOut"=dword:00000000' \
+    '"UseFrame"=dword:00000000' '"UseShadow"=dword:00000000' '"Seconds"=dword:0000012c'
+}
+
 # use_test_user: programs that refuse root (XScreenSaver, sway) run as TEST_USER: the caller
 # itself when it is not root, else a system user lumadeck-test made for the tests. as_user runs
 # a command as that user; as_user_bg is for commands started with & (the background subshell

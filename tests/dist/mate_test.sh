@@ -19,12 +19,8 @@ in_ns test -f /usr/share/applications/screensavers/lumadeck.desktop ||
   fail "the theme is not installed under the prefix /usr"
 in_ns test -x /usr/libexec/xscreensaver/lumadeck || fail "no program in /usr/libexec/xscreensaver"
 
-red_picture_folder "$TMP_ROOT/pics"
 # MATE hands its savers only HOME (and DISPLAY, PATH): the settings are where HOME says.
-write_hive "$TMP_ROOT/home/.config" \
-  "\"Folder\"=\"$TMP_ROOT/pics/\"" \
-  '"Color"=dword:00000000' '"FadeIn"=dword:00000000' '"FadeOut"=dword:00000000' \
-  '"UseFrame"=dword:00000000' '"UseShadow"=dword:00000000' '"Seconds"=dword:0000012c'
+red_picture_settings "$TMP_ROOT/home/.config"
 start_xvfb 800x600
 
 start_session_bus

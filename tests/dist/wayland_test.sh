@@ -67,25 +67,11 @@ in_session_bg() { as_user_bg "${session[@]}" "$@"; }
 
 x_clients() { grep -c 'connected from' "$TMP_ROOT/xvfb-audit.log" || true; }
 
-# grim_shot NAME [OUTPUT]: a screenshot of every output (or one), in device pixels.
-grim_shot() {
-  local file=$TMP_ROOT/shots/$1.png
-  if [ -n "${2:-}" ]; then in_session grim -o "$2" "$file"; else in_session grim "$file"; fi
-  echo "$file"
-}
-
-# wait_for_shot NAME OUTPUT COLOUR MIN_FRACTION: polls screenshots until COLOUR covers at least
-# MIN_FRACTION of the output ("" : all outputs).
-wait_for_shot() {
-  local f file end=$((SECONDS + 20))
-  while [ $SECONDS -le $end ]; do
-    file=$(grim_shot "$1" "$2")
-    f=$(colour_fraction "$file" "$3")
-    if at_least "$f" "$4"; then return 0; fi
-    sleep 0.3
-  done
-  echo "only $f of $1 is $3 (wanted $4)" >&2
-  return 1
+# Screenshots come from grim here (in device pixels): screenshot FILE [OUTPUT] takes every
+# output or one, and wait_for_colour takes the output where it takes a window.
+shots=$TMP_ROOT/shots
+screenshot() {
+  if [ -n "${2:-}" ]; then in_session grim -o "$2" "$1"; else in_session grim "$1"; fi
 }
 
 # ended PID SECONDS: true when the process ends within SECONDS (a hang guard, not a goal);
@@ -128,11 +114,18 @@ for _ in $(seq 1 100); do
 done
 in_session swaymsg -t get_tree | grep -q '"name": "Lumadeck 2.1 Optionen"' ||
   fail "the options dialog did not open on Wayland"
-shot=$(grim_shot dialog)
+shot=$shots/dialog.png
+screenshot "$shot"
 # The dialog's face (light grey) takes a good part of the 800 x 600 output.
 at_least "$(colour_fraction "$shot" '#EFEFEF')" 0.10 || fail "the options dialog is not on the screen ($shot)"
-in_session wtype -s 500 -k Return
-ended $saver 10 || fail "OK did not close the options dialog"
+# The keyboard (wtype's virtual one) reaches the dialog once the compositor has given it the
+# focus: press Return until the dialog takes it.
+closed=0
+for _ in $(seq 1 10); do
+  in_session wtype -s 300 -k Return
+  if ended $saver 2; then closed=1; break; fi
+done
+[ $closed -eq 1 ] || fail "OK did not close the options dialog"
 [ "$ENDED_STATUS" -eq 0 ] || fail "the dialog ended with status $ENDED_STATUS"
 grep -q '^"Seconds"=dword:' "$TMP_ROOT/home/lumadeck/user.reg" 2>/dev/null ||
   fail "OK wrote no settings"
@@ -142,18 +135,22 @@ write_hive "$TMP_ROOT/home" "${settings[@]}"
 # 2. The full-screen saver covers the output with the show; a key press ends it.
 clients_before=$(x_clients)
 start_saver /s
-wait_for_shot saver HEADLESS-1 '#FF0000' 0.03 || fail "the saver did not show the picture"
-shot=$TMP_ROOT/shots/saver.png
+shot=$shots/saver.png
+wait_for_colour "$shot" '#FF0000' 0.03 20 HEADLESS-1 || fail "the saver did not show the picture"
 covered=$(awk -v a="$(colour_fraction "$shot" '#FF0000')" \
               -v b="$(colour_fraction "$shot" "$background")" 'BEGIN { print a + b }')
 at_least "$covered" 0.999 || fail "the show covers only $covered of the output ($shot)"
-in_session wtype -s 500 a
-ended $saver 10 || fail "a key press did not end the saver"
+closed=0
+for _ in $(seq 1 10); do
+  in_session wtype -s 300 a
+  if ended $saver 2; then closed=1; break; fi
+done
+[ $closed -eq 1 ] || fail "a key press did not end the saver"
 [ "$ENDED_STATUS" -eq 0 ] || fail "the saver ended with status $ENDED_STATUS after a key press"
 
 # 3. Pointer movement: up to 5 pixels from where it started keeps it, more ends it.
 start_saver /s
-wait_for_shot moves HEADLESS-1 '#FF0000' 0.03 || fail "the saver did not start again"
+wait_for_colour "$shots/moves.png" '#FF0000' 0.03 20 HEADLESS-1 || fail "the saver did not start again"
 in_session "$TMP_ROOT/app/wl_virtual_pointer" wait 500 move 2 0 wait 300 move 3 0 wait 300 \
   move 0 -5 wait 1000
 kill -0 $saver 2>/dev/null || fail "a pointer movement of 5 pixels ended the saver"
@@ -163,7 +160,7 @@ ended $saver 10 || fail "a pointer movement of 6 pixels did not end the saver"
 
 # 4. SIGTERM ends it cleanly.
 start_saver /s
-wait_for_shot sigterm HEADLESS-1 '#FF0000' 0.03 || fail "the saver did not start again"
+wait_for_colour "$shots/sigterm.png" '#FF0000' 0.03 20 HEADLESS-1 || fail "the saver did not start again"
 kill -TERM $saver
 ended $saver 10 || fail "SIGTERM did not end the saver"
 [ "$ENDED_STATUS" -eq 0 ] || fail "the saver ended with status $ENDED_STATUS after SIGTERM"
@@ -203,13 +200,14 @@ convert "$TMP_ROOT/columns.ppm" -sample '800x400!' "BMP3:$pics/columns.bmp"
 write_hive "$TMP_ROOT/home" "${settings[@]}" '"UseSize"=dword:00000001' '"Size"=dword:00000096'
 [ "$(id -u)" -eq 0 ] && chown -R "$TEST_USER" "$TMP_ROOT/home"
 start_saver /s
-wait_for_shot scale2 HEADLESS-1 "$background" 0.5 || fail "the show is not on the first output"
-wait_for_shot black HEADLESS-2 '#000000' 0.99 || fail "the second output is not black"
+wait_for_colour "$shots/scale2.png" "$background" 0.5 20 HEADLESS-1 || fail "the show is not on the first output"
+wait_for_colour "$shots/black.png" '#000000' 0.99 20 HEADLESS-2 || fail "the second output is not black"
 # The picture's pixels (blue 90) row by row: the widest run, and how many neighbours in it
 # repeat a colour.
 end=$((SECONDS + 20))
 while :; do
-  shot=$(grim_shot scale2 HEADLESS-1)
+  shot=$shots/scale2.png
+  screenshot "$shot" HEADLESS-1
   read -r width repeats < <(convert "$shot" -alpha off -depth 8 txt:- | awk -F'[(), :]+' '
     NR > 1 { x = $1; y = $2; r = $3; g = $4; b = $5
              if (b == 90) { if (y != row || x != last + 1) { run[y] = 0; same[y] = 0 }

@@ -15,11 +15,7 @@ use_test_user
 # Everything the test user touches lives below TMP_ROOT, which it can read.
 mkdir -p "$TMP_ROOT/app" "$TMP_ROOT/home/.config"
 cp "$exe" "$TMP_ROOT/app/lumadeck"
-red_picture_folder "$TMP_ROOT/pics"
-write_hive "$TMP_ROOT/home/.config" \
-  "\"Folder\"=\"$TMP_ROOT/pics/\"" \
-  '"Color"=dword:00000000' '"FadeIn"=dword:00000000' '"FadeOut"=dword:00000000' \
-  '"UseFrame"=dword:00000000' '"UseShadow"=dword:00000000' '"Seconds"=dword:0000012c'
+red_picture_settings "$TMP_ROOT/home/.config"
 cat >"$TMP_ROOT/home/.xscreensaver" <<EOS
 timeout:	0:30:00
 lock:		False

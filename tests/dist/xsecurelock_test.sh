@@ -15,11 +15,7 @@ overlay_usr
 module=/usr/libexec/xsecurelock/saver_lumadeck
 in_ns test -x $module || fail "no $module under the prefix /usr"
 
-red_picture_folder "$TMP_ROOT/pics"
-write_hive "$TMP_ROOT/home/.config" \
-  "\"Folder\"=\"$TMP_ROOT/pics/\"" \
-  '"Color"=dword:00000000' '"FadeIn"=dword:00000000' '"FadeOut"=dword:00000000' \
-  '"UseFrame"=dword:00000000' '"UseShadow"=dword:00000000' '"Seconds"=dword:0000012c'
+red_picture_settings "$TMP_ROOT/home/.config"
 start_xvfb 800x600
 start_session_bus
 session=(env -i PATH=/usr/bin:/bin HOME="$TMP_ROOT/home" DISPLAY="$DISPLAY"
