@@ -19,7 +19,7 @@ red_picture_settings "$TMP_ROOT/home/.config"
 start_xvfb 800x600
 start_session_bus
 session=(env -i PATH=/usr/bin:/bin HOME="$TMP_ROOT/home" DISPLAY="$DISPLAY"
-         DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS")
+         DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS" ASAN_OPTIONS="${ASAN_OPTIONS:-}")
 
 # 1. The module alone, with no argument and the window in the environment.
 open_test_window lumadeck-host 400x300+300+200
