@@ -14,6 +14,7 @@
 #include <QDir>
 #include <X11/Xlib.h>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // xsecurelock sends its saver SIGUSR1 to ask for a fresh start after its password prompt
+    // (when so configured); the show simply goes on instead of the process dying of it.
+    if (cmd.Hosted()) std::signal(SIGUSR1, SIG_IGN);
     int qtArgc = static_cast<int>(qtArgs.size());
     qtArgs.push_back(nullptr);
 

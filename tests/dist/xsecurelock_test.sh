@@ -29,6 +29,10 @@ saver=$!
 PIDS+=($saver)
 wait_for_colour "$TMP_ROOT/module.png" '#FF0000' 0.30 20 "$host" ||
   fail "saver_lumadeck did not draw into the window of XSCREENSAVER_WINDOW"
+# xsecurelock's "reset" after its password prompt: the show goes on.
+kill -USR1 $saver
+sleep 0.5
+kill -0 $saver 2>/dev/null || fail "SIGUSR1 ended saver_lumadeck"
 kill -TERM $saver
 wait $saver || fail "saver_lumadeck did not end with status 0 after SIGTERM"
 
