@@ -17,18 +17,32 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_xvfb WIDTHxHEIGHT: starts Xvfb on a free display and exports DISPLAY.
+# start_xvfb WIDTHxHEIGHT [XVFB OPTION...]: starts Xvfb on a display that is free on this
+# machine and exports DISPLAY; its messages go to $TMP_ROOT/xvfb.log. A display is taken when
+# its lock file exists or a server listens on its socket name: servers started in another mount
+# namespace leave no lock file in this /tmp but share the socket names, which clients try first.
 start_xvfb() {
-  local geometry=${1:-800x600} fd_file="$TMP_ROOT/xvfb.display"
-  Xvfb -displayfd 3 -screen 0 "${geometry}x24" -ac -nolisten tcp 3>"$fd_file" 2>"$TMP_ROOT/xvfb.log" &
-  PIDS+=($!)
-  local i
-  for i in $(seq 1 100); do
-    [ -s "$fd_file" ] && break
-    sleep 0.1
+  local geometry=${1:-800x600} n i pid
+  shift || true
+  for n in $(seq 20 120); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix && continue
+    Xvfb ":$n" -screen 0 "${geometry}x24" -ac -nolisten tcp "$@" 2>"$TMP_ROOT/xvfb.log" &
+    pid=$!
+    for i in $(seq 1 100); do
+      kill -0 $pid 2>/dev/null || break
+      xdpyinfo -display ":$n" >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    if kill -0 $pid 2>/dev/null && ! grep -q 'already running\|already active' "$TMP_ROOT/xvfb.log"; then
+      PIDS+=($pid)
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
   done
-  [ -s "$fd_file" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$fd_file")"
+  fail "Xvfb did not start on any free display"
 }
 
 # screenshot FILE.png [WINDOW]: the root window (or one window) as PNG.

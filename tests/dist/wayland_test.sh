@@ -31,12 +31,8 @@ xwayland disable
 EOS
 
 # An X server that logs every client connection: the native saver must not make one.
-Xvfb -displayfd 3 -screen 0 640x480x24 -audit 4 -ac -nolisten tcp -noreset \
-  3>"$TMP_ROOT/xvfb.display" 2>"$TMP_ROOT/xvfb-audit.log" &
-PIDS+=($!)
-for _ in $(seq 1 100); do [ -s "$TMP_ROOT/xvfb.display" ] && break; sleep 0.1; done
-[ -s "$TMP_ROOT/xvfb.display" ] || fail "Xvfb did not start"
-x_display=":$(head -n1 "$TMP_ROOT/xvfb.display")"
+start_xvfb 640x480 -audit 4 -noreset
+x_display=$DISPLAY
 
 as_user_bg env -i PATH=/usr/bin:/bin HOME="$TMP_ROOT/home" XDG_RUNTIME_DIR="$run" \
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
@@ -65,7 +61,7 @@ session=(env -i PATH=/usr/bin:/bin HOME="$TMP_ROOT/home" XDG_CONFIG_HOME="$TMP_R
 in_session() { as_user "${session[@]}" "$@"; }
 in_session_bg() { as_user_bg "${session[@]}" "$@"; }
 
-x_clients() { grep -c 'connected from' "$TMP_ROOT/xvfb-audit.log" || true; }
+x_clients() { grep -c 'connected from' "$TMP_ROOT/xvfb.log" || true; }
 
 # Screenshots come from grim here (in device pixels): screenshot FILE [OUTPUT] takes every
 # output or one, and wait_for_colour takes the output where it takes a window.
@@ -165,7 +161,7 @@ kill -TERM $saver
 ended $saver 10 || fail "SIGTERM did not end the saver"
 [ "$ENDED_STATUS" -eq 0 ] || fail "the saver ended with status $ENDED_STATUS after SIGTERM"
 
-[ "$(x_clients)" = "$clients_before" ] || { cat "$TMP_ROOT/xvfb-audit.log" >&2; cat "$TMP_ROOT/lumadeck.log" >&2;
+[ "$(x_clients)" = "$clients_before" ] || { cat "$TMP_ROOT/xvfb.log" >&2; cat "$TMP_ROOT/lumadeck.log" >&2;
   fail "the saver on Wayland connected to the X server $x_display"; }
 
 # 5. Preview and hosted modes need X11: without an X display they say so in one line.
