@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -84,13 +85,30 @@ QImage CopyRect(const Surface& surface, const QRect& rect, QRect& copied) {
     return image;
 }
 
+// The smallest rectangle of whole pixels at the other scale that covers r (factor: device
+// pixels per logical pixel to go to device pixels, its inverse to come back).
+QRect ScaledOut(const QRect& r, double factor) {
+    const int left = static_cast<int>(std::floor(r.left() * factor));
+    const int top = static_cast<int>(std::floor(r.top() * factor));
+    const int right = static_cast<int>(std::ceil((r.right() + 1) * factor));
+    const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) * factor));
+    return QRect(left, top, right - left, bottom - top);
+}
+
 } // namespace
 
 SurfaceView::SurfaceView(std::shared_ptr<Surface> surface, QWidget* parent)
     : QWidget(parent), FSurface(std::move(surface)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    FRelay = SurfaceChangeRelay::Attach(FSurface, [this](const QRegion& area) { update(area); });
+    // The surface reports device pixels; the widget repaints in logical ones.
+    FRelay = SurfaceChangeRelay::Attach(FSurface, [this](const QRegion& area) {
+        const double toLogical = 1.0 / devicePixelRatioF();
+        QRegion logical;
+        for (const QRect& r : area)
+            logical += ScaledOut(r, toLogical);
+        update(logical);
+    });
 }
 
 SurfaceView::~SurfaceView() {
@@ -98,19 +116,25 @@ SurfaceView::~SurfaceView() {
 }
 
 void SurfaceView::paintEvent(QPaintEvent* event) {
+    // The surface has the window's device pixels: each is put on one pixel of the screen,
+    // nothing is stretched.
+    const double ratio = devicePixelRatioF();
     QPainter painter(this);
     const QRect surfaceRect(0, 0, FSurface->Width(), FSurface->Height());
+    QRegion outside = event->region();
     for (const QRect& r : event->region()) {
-        QRect inside = r & surfaceRect;
-        if (!inside.isEmpty()) {
-            QRect copied;
-            QImage image = CopyRect(*FSurface, inside, copied);
-            if (!copied.isEmpty())
-                painter.drawImage(copied.topLeft(), image, QRect(QPoint(0, 0), copied.size()));
-        }
-        for (const QRect& outside : QRegion(r).subtracted(surfaceRect))
-            painter.fillRect(outside, Qt::black);
+        QRect inside = ScaledOut(r, ratio) & surfaceRect;
+        if (inside.isEmpty()) continue;
+        QRect copied;
+        QImage image = CopyRect(*FSurface, inside, copied);
+        if (copied.isEmpty()) continue;
+        const QRectF target(copied.x() / ratio, copied.y() / ratio, copied.width() / ratio,
+                            copied.height() / ratio);
+        painter.drawImage(target, image, QRectF(QPoint(0, 0), copied.size()));
     }
+    const QRectF logicalSurface(0, 0, surfaceRect.width() / ratio, surfaceRect.height() / ratio);
+    for (const QRect& r : outside.subtracted(logicalSurface.toAlignedRect()))
+        painter.fillRect(r, Qt::black);
 }
 
 ForeignSurfacePresenter::ForeignSurfacePresenter(std::shared_ptr<Surface> surface,
