@@ -6,6 +6,7 @@
 #include "MainForm.h"
 #include "QtUiBridge.h"
 #include "SaverCommandLine.h"
+#include "SessionBus.h"
 #include "SignalPipe.h"
 #include "SlideShow.h"
 
@@ -43,6 +44,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumadeck: %s\n", cmd.Error.c_str());
         return 1;
     }
+
+    // The saver modes show pictures and start no other program: no session bus is started
+    // for them (the options dialog keeps the desktop's way, its help opens a browser).
+    const std::string letter = RunModeLetter(cmd.Args);
+    if (cmd.Hosted() || letter == "S" || letter == "P") AvoidStartingASessionBus();
 
     // Qt runs on X11 unless told otherwise (tests choose the offscreen platform themselves).
     std::vector<char*> qtArgs(argv, argv + argc);
