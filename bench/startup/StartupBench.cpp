@@ -253,9 +253,13 @@ void CompareWithFeh(int runs, int w, int h, double goal) {
     std::snprintf(label, sizeof label, "feh:      exec -> centre pixel, %dx%d JPEGs", w, h);
     Figures b = Summarise(theirs);
     Report(label, b);
-    if (a.Runs && b.Runs)
+    if (a.Runs && b.Runs) {
         std::printf("%-56s %.2f (goal <= %.1f)\n", "ratio lumadeck / feh (medians)",
                     a.Median / b.Median, goal);
+        // On a busy machine the medians carry other programs' load; the minima show each
+        // program's own cost more nearly.
+        std::printf("%-56s %.2f\n", "ratio lumadeck / feh (minima)", a.Min / b.Min);
+    }
 }
 
 struct Times {

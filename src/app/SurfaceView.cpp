@@ -75,16 +75,6 @@ void SurfaceChangeRelay::Detach() {
 
 namespace {
 
-// Copies one rectangle of the surface into an image (the part inside the surface).
-QImage CopyRect(const Surface& surface, const QRect& rect, QRect& copied) {
-    TRect want = Bounds(rect.x(), rect.y(), rect.width(), rect.height());
-    QImage image(rect.size(), QImage::Format_RGB32);
-    TRect got =
-        surface.CopyOut(want, reinterpret_cast<uint32_t*>(image.bits()), image.bytesPerLine() / 4);
-    copied = QRect(got.Left, got.Top, got.Width(), got.Height());
-    return image;
-}
-
 // The smallest rectangle of whole pixels at the other scale that covers r (factor: device
 // pixels per logical pixel to go to device pixels, its inverse to come back).
 QRect ScaledOut(const QRect& r, double factor) {
@@ -117,23 +107,27 @@ SurfaceView::~SurfaceView() {
 
 void SurfaceView::paintEvent(QPaintEvent* event) {
     // The surface has the window's device pixels: each is put on one pixel of the screen,
-    // nothing is stretched.
+    // nothing is stretched. They are drawn straight from the surface, under its lock (a
+    // full-screen copy first would cost as much again).
     const double ratio = devicePixelRatioF();
     QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect surfaceRect(0, 0, FSurface->Width(), FSurface->Height());
-    QRegion outside = event->region();
-    for (const QRect& r : event->region()) {
-        QRect inside = ScaledOut(r, ratio) & surfaceRect;
-        if (inside.isEmpty()) continue;
-        QRect copied;
-        QImage image = CopyRect(*FSurface, inside, copied);
-        if (copied.isEmpty()) continue;
-        const QRectF target(copied.x() / ratio, copied.y() / ratio, copied.width() / ratio,
-                            copied.height() / ratio);
-        painter.drawImage(target, image, QRectF(QPoint(0, 0), copied.size()));
-    }
+    FSurface->ReadPixels([&](const uint32_t* pixels, ptrdiff_t stride) {
+        // The top byte of the surface's pixels is not used; the Source mode copies them.
+        const QImage whole(reinterpret_cast<const uchar*>(pixels), surfaceRect.width(),
+                           surfaceRect.height(), static_cast<qsizetype>(stride * 4),
+                           QImage::Format_RGB32);
+        for (const QRect& r : event->region()) {
+            const QRect inside = ScaledOut(r, ratio) & surfaceRect;
+            if (inside.isEmpty()) continue;
+            const QRectF target(inside.x() / ratio, inside.y() / ratio, inside.width() / ratio,
+                                inside.height() / ratio);
+            painter.drawImage(target, whole, QRectF(inside));
+        }
+    });
     const QRectF logicalSurface(0, 0, surfaceRect.width() / ratio, surfaceRect.height() / ratio);
-    for (const QRect& r : outside.subtracted(logicalSurface.toAlignedRect()))
+    for (const QRect& r : event->region().subtracted(logicalSurface.toAlignedRect()))
         painter.fillRect(r, Qt::black);
 }
 

@@ -33,6 +33,12 @@ TRect Surface::CopyOut(const TRect& rect, uint32_t* dst, ptrdiff_t dstStride) co
     return c;
 }
 
+void Surface::ReadPixels(
+    const std::function<void(const uint32_t* pixels, ptrdiff_t stride)>& look) const {
+    std::lock_guard lock(FMutex);
+    look(FPixels.data(), FWidth);
+}
+
 Canvas::PixelAccess Surface::BeginAccess() const {
     FMutex.lock();
     // The pixels belong to the drawing thread while the lock is held.

@@ -32,6 +32,12 @@ public:
     // Returns the clipped rectangle (empty when nothing was copied).
     TRect CopyOut(const TRect& rect, uint32_t* dst, ptrdiff_t dstStride) const;
 
+    // Lends the pixels to look at, under the lock, without a copy: rows of 0x00RRGGBB (the top
+    // byte is not 0xFF as in CopyOut), `stride` pixels apart. The drawing thread waits
+    // meanwhile, so look should be brief; it must not draw on the surface.
+    void
+    ReadPixels(const std::function<void(const uint32_t* pixels, ptrdiff_t stride)>& look) const;
+
 protected:
     PixelAccess BeginAccess() const override;
     void EndAccess() const override;

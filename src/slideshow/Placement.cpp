@@ -182,11 +182,17 @@ bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
         }
         prepared.reset();
         Trace(TShowEvent::Composed);
-        PrepareNext();
+        // The next picture is decoded ahead once this one is on the surface: until then the
+        // decoding would only compete for the processor with bringing this one to the screen.
+        FPrepareAfterFirstStep = true;
 
         // The resume point is stored before the picture reaches the screen.
         RegWriteString(SettingsKey, LastPictureName, path);
         FadeInPicture(FFadeIn ? 16 : 1);
+        if (FPrepareAfterFirstStep) {
+            FPrepareAfterFirstStep = false;
+            PrepareNext();
+        }
 
         ++FShownSinceClear;
         ++FShownThisPass;
