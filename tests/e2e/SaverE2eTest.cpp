@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
 
 using namespace e2e;
 
@@ -500,4 +502,21 @@ TEST_F(SaverTest, AltGrAndCtrlAltKeysEndTheSaver) {
         ASSERT_TRUE(Keys(*X, keys));
         EXPECT_EQ(p->WaitExit(10s), 0) << keys << " kept the saver running";
     }
+}
+
+TEST(SaverWithoutDisplay, SaysSoAndEndsWithStatusOne) {
+    // A display that no server serves (the test's own servers count up from 0 on their own).
+    const std::string command = "env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:4711 "
+                                "'" LUMADECK_EXECUTABLE "' /s 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out))
+        text += buffer;
+    const int status = pclose(out);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_NE(text.find("lumadeck: cannot open the X display \":4711\""), std::string::npos)
+        << text;
 }
