@@ -238,7 +238,10 @@ void TMainForm::FollowWindowSize() {
             if (!FSlideShow) return;
             const QSize device = DeviceSize();
             if (device.width() < 1 || device.height() < 1) return;
-            if (device != QSize(FSlideShow->Width(), FSlideShow->Height())) RunSaver(nullptr);
+            // A window moved to a screen of another ratio starts again as well.
+            if (device != QSize(FSlideShow->Width(), FSlideShow->Height()) ||
+                FSlideShow->PixelRatio != PixelRatio())
+                RunSaver(nullptr);
         });
     }
     FRestartTimer->start();
@@ -295,6 +298,13 @@ bool TMainForm::RunHosted(TWindowId Window) {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!FWatchingScreen) {
+        if (QWindow* window = windowHandle()) {
+            // Moved to a screen of another device pixel ratio: the show follows as on a resize.
+            connect(window, &QWindow::screenChanged, this, [this] { FollowWindowSize(); });
+            FWatchingScreen = true;
+        }
+    }
     if (!event->spontaneous()) Options->FormShow(this);
 }
 

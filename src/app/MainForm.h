@@ -113,6 +113,7 @@ private:
     std::unique_ptr<ApplicationFilter> FFilter;
     bool FFilterInstalled = false;
     QTimer* FRestartTimer = nullptr;
+    bool FWatchingScreen = false;
 };
 
 // The program's main form, while it exists.
