@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,7 +48,12 @@ protected:
 private:
     int32_t FWidth;
     int32_t FHeight;
-    std::vector<uint32_t> FPixels;
+    // Zeroed by the allocator: a large block comes from fresh pages, so nothing is written
+    // (and no page touched) before the drawing thread paints it.
+    struct FreePixels {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint32_t[], FreePixels> FPixels;
     mutable std::mutex FMutex;
     mutable std::mutex FListenerMutex;
     std::function<void(const TRect&)> FListener;
