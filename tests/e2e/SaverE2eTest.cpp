@@ -441,6 +441,34 @@ TEST_F(SaverTest, AtDevicePixelRatioTwoTheBoxIsTwiceAsLargeAndDrawnInDevicePixel
     EXPECT_EQ(p->WaitExit(10s), 0);
 }
 
+TEST_F(SaverTest, HostedAndPreviewShowsAtDevicePixelRatioTwoUseTheWindowsDevicePixels) {
+    Settings({Num("Size", 60)});
+    // The host's window reports device pixels; the box grows with the ratio inside it.
+    Window host = CreateHostWindow(X->Dpy(), 10, 10, 400, 300);
+    for (const char* mode : {"--window-id", "/p"}) {
+        Box red[2];
+        for (int i = 0; i < 2; ++i) {
+            XClearWindow(X->Dpy(), host);
+            XSync(X->Dpy(), False);
+            auto p =
+                Start({mode, Hex(host)}, i == 0 ? std::map<std::string, std::string>{} : RatioTwo);
+            Shot s;
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    s = Screenshot(X->Dpy(), host);
+                    return s.Count(Red) > 1000 && s.Count(0x000000) == 0;
+                },
+                20s))
+                << mode << " ratio " << i + 1;
+            red[i] = BoxOf(s, Red);
+            p->Signal(SIGTERM);
+            EXPECT_EQ(p->WaitExit(10s), 0);
+        }
+        const int w1 = red[0].R - red[0].L + 1, w2 = red[1].R - red[1].L + 1;
+        EXPECT_NEAR(w2, 2 * w1, 0.01 * 2 * w1 + 1) << mode << ": " << w1 << " -> " << w2;
+    }
+}
+
 TEST_F(SaverTest, AtDevicePixelRatioTwoTheMouseRuleCountsLogicalPixels) {
     Settings();
     MovePointer(*X, 100, 100);
