@@ -26,13 +26,13 @@ void TSlideShowThread::PaintBackground() {
     const int32_t H = FScreenHeight;
     Surface& surface = *FSurface;
 
-    // The tiles are drawn on FBackground, which starts as a copy of the surface, and the
-    // result goes to the surface in one copy: the same pixels as tiling the surface itself,
-    // but the screen gets one change instead of one per tile.
     FBackground.SetSize(W, H);
-    BitBlt(FBackground.Canvas(), 0, 0, W, H, surface, 0, 0);
 
     if (!FTexture.empty()) {
+        // The tiles are drawn on FBackground, which starts as a copy of the surface, and the
+        // result goes to the surface in one copy: the same pixels as tiling the surface
+        // itself, but the screen gets one change instead of one per tile.
+        BitBlt(FBackground.Canvas(), 0, 0, W, H, surface, 0, 0);
         try {
             FLoader->Picture.LoadFromFile(FTexture);
             const int32_t iw = FLoader->Width();
