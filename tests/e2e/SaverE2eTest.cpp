@@ -548,3 +548,36 @@ TEST(SaverWithoutDisplay, SaysSoAndEndsWithStatusOne) {
     EXPECT_NE(text.find("lumadeck: cannot open the X display \":4711\""), std::string::npos)
         << text;
 }
+
+namespace {
+
+// Processes of this name whose environment names this display.
+int ProcessesOnDisplay(const std::string& name, const std::string& display) {
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        if (!comm || !std::getline(comm, command) || command != name) continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(environ, variable, '\0'))
+            if (variable == "DISPLAY=" + display) ++found;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(SaverTest, WithoutASessionBusTheSaverStartsNone) {
+    Settings();
+    // No session bus known: a runtime folder without the per-user socket (and no address,
+    // unless the test itself runs with one).
+    const std::string runtime = Dir.Path() + "/runtime";
+    std::filesystem::create_directories(runtime);
+    auto p = Start({"/s"}, {{"XDG_RUNTIME_DIR", runtime}});
+    ASSERT_TRUE(WaitForPicture(X->Root()));
+    EXPECT_EQ(ProcessesOnDisplay("dbus-launch", X->Name()), 0);
+    EXPECT_EQ(ProcessesOnDisplay("dbus-daemon", X->Name()), 0);
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(10s), 0);
+}
