@@ -551,17 +551,18 @@ TEST(SaverWithoutDisplay, SaysSoAndEndsWithStatusOne) {
 
 namespace {
 
-// Processes of this name whose environment names this display.
-int ProcessesOnDisplay(const std::string& name, const std::string& display) {
+// Processes of this name whose environment holds this entry (the programs a test's program
+// started inherit its own settings folder).
+int ProcessesWith(const std::string& name, const std::string& entry) {
     int found = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream comm(entry.path() / "comm");
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(process.path() / "comm");
         std::string command;
         if (!comm || !std::getline(comm, command) || command != name) continue;
-        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::ifstream environ(process.path() / "environ", std::ios::binary);
         std::string variable;
         while (std::getline(environ, variable, '\0'))
-            if (variable == "DISPLAY=" + display) ++found;
+            if (variable == entry) ++found;
     }
     return found;
 }
@@ -576,8 +577,9 @@ TEST_F(SaverTest, WithoutASessionBusTheSaverStartsNone) {
     std::filesystem::create_directories(runtime);
     auto p = Start({"/s"}, {{"XDG_RUNTIME_DIR", runtime}});
     ASSERT_TRUE(WaitForPicture(X->Root()));
-    EXPECT_EQ(ProcessesOnDisplay("dbus-launch", X->Name()), 0);
-    EXPECT_EQ(ProcessesOnDisplay("dbus-daemon", X->Name()), 0);
+    const std::string ours = "XDG_CONFIG_HOME=" + Dir.Path();
+    EXPECT_EQ(ProcessesWith("dbus-launch", ours), 0);
+    EXPECT_EQ(ProcessesWith("dbus-daemon", ours), 0);
     p->Signal(SIGTERM);
     EXPECT_EQ(p->WaitExit(10s), 0);
 }
