@@ -7,69 +7,62 @@
 #include "PlatformChoice.h"
 #include "QtUiBridge.h"
 #include "SaverCommandLine.h"
+#include "SessionBus.h"
 #include "SignalPipe.h"
 #include "SlideShow.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <X11/Xlib.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace lumadeck;
 
 namespace {
 
-// Whether an X display can be opened; name is $DISPLAY, for the message when it cannot.
-bool XDisplayReachable(std::string& name) {
-    const char* env = std::getenv("DISPLAY");
-    name = env ? env : "";
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    XCloseDisplay(d);
-    return true;
+// Without its window system there is nothing to show on: Qt's platform then ends the program
+// with a fatal message while the application starts. It is said in the program's words
+// instead, in one line with status 1 (Qt itself would abort). Asking the display first would
+// cost a connection of its own at every start.
+// Qt's own messages while it starts are held back until it has started, so that a failure is
+// that one line alone.
+QtMessageHandler GQtMessages = nullptr;
+std::string GNoPlatformMessage;
+QStringList GHeldMessages;
+
+void EndWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "lumadeck: %s\n", GNoPlatformMessage.c_str());
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    GHeldMessages.append(qFormatLogMessage(type, context, text));
 }
 
-// Whether the Wayland compositor of $WAYLAND_DISPLAY takes connections (Qt would abort when it
-// does not and no other platform is left to try).
-bool WaylandDisplayReachable() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name) return false;
-    std::string path = name;
-    if (path.front() != '/') {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || !*runtime) return false;
-        path = std::string(runtime) + "/" + path;
-    }
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
+void ReleaseHeldMessages() {
+    qInstallMessageHandler(GQtMessages);
+    for (const QString& text : GHeldMessages)
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    GHeldMessages.clear();
 }
 
-// Whether Qt's Wayland platform plugin is installed (Debian: qt6-wayland); without it, and
-// with no other platform left to try, Qt would abort.
-bool WaylandPlatformInstalled() {
-    for (const QString& path : QCoreApplication::libraryPaths()) {
-        QDir platforms(path + QStringLiteral("/platforms"));
-        if (!platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
-            return true;
-    }
-    return false;
+// What is said when the chosen platform cannot start.
+std::string NoPlatformMessage(const TPlatformChoice& platform, bool needsX11) {
+    auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    if (platform.UsesX11)
+        return "cannot open the X display \"" + env("DISPLAY") + "\"; " +
+               (needsX11 ? "the preview and hosted modes draw into X11 windows and need one."
+                         : "the saver needs an X11 or Wayland session (or Xvfb).");
+    if (platform.WaylandOnly)
+        return "cannot connect to the Wayland display \"" + env("WAYLAND_DISPLAY") +
+               "\" (Qt's Wayland platform is the Debian package qt6-wayland).";
+    return {};
 }
 
 } // namespace
@@ -86,6 +79,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The saver modes show pictures and start no other program: no session bus is started
+    // for them (the options dialog keeps the desktop's way, its help opens a browser).
+    const std::string letter = RunModeLetter(cmd.Args);
+    if (cmd.Hosted() || letter == "S" || letter == "P") AvoidStartingASessionBus();
+
     // The session decides the window system (tests choose the offscreen platform themselves).
     TPlatformChoice platform =
         ChoosePlatform(cmd.NeedsX11(), std::getenv("QT_QPA_PLATFORM"),
@@ -96,36 +94,7 @@ int main(int argc, char** argv) {
         qtArgs.push_back(platformOption);
         qtArgs.push_back(platform.Platform.data());
     }
-    if (platform.UsesX11) {
-        std::string display;
-        if (!XDisplayReachable(display)) {
-            std::string which = display.empty()
-                                    ? std::string("there is no X display (DISPLAY is not set)")
-                                    : "the X display \"" + display + "\" cannot be opened";
-            if (cmd.NeedsX11())
-                std::fprintf(stderr,
-                             "lumadeck: the preview and hosted modes draw into X11 windows, but "
-                             "%s.\n",
-                             which.c_str());
-            else
-                std::fprintf(stderr,
-                             "lumadeck: the saver needs an X11 or Wayland session (or Xvfb), but "
-                             "%s.\n",
-                             which.c_str());
-            return 1;
-        }
-    } else if (platform.WaylandOnly) {
-        if (!WaylandDisplayReachable()) {
-            std::fprintf(stderr, "lumadeck: cannot connect to the Wayland display \"%s\".\n",
-                         std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "");
-            return 1;
-        }
-        if (!WaylandPlatformInstalled()) {
-            std::fprintf(stderr, "lumadeck: this Wayland session needs Qt's Wayland platform "
-                                 "(Debian package qt6-wayland), which is not installed.\n");
-            return 1;
-        }
-    }
+    GNoPlatformMessage = NoPlatformMessage(platform, cmd.NeedsX11());
     // xsecurelock sends its saver SIGUSR1 to ask for a fresh start after its password prompt
     // (when so configured); the show simply goes on instead of the process dying of it.
     if (cmd.Hosted()) std::signal(SIGUSR1, SIG_IGN);
@@ -135,7 +104,10 @@ int main(int argc, char** argv) {
     // Unit start-up: the program's folder is known from here on.
     (void)AppPath();
 
+    const bool sayNoPlatform = !GNoPlatformMessage.empty();
+    if (sayNoPlatform) GQtMessages = qInstallMessageHandler(EndWithoutDisplay);
     TApplication app(qtArgc, qtArgs.data());
+    if (sayNoPlatform) ReleaseHeldMessages();
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     InstallGermanQtTexts(app);
     // The main form alone decides when the program ends (a form inside a foreign window
