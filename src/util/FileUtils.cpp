@@ -1,5 +1,6 @@
 #include "FileUtils.h"
 
+#include "AsciiCase.h"
 #include "StrUtilsEx.h"
 
 #include <dirent.h>
@@ -11,25 +12,6 @@
 namespace lumadeck {
 
 namespace {
-
-constexpr char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-// a equals b with ASCII letter case ignored; lowerB must already be lower case.
-bool EqualsFolded(std::string_view a, std::string_view lowerB) {
-    if (a.size() != lowerB.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != lowerB[i]) return false;
-    return true;
-}
-
-bool EqualsFoldedBoth(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -71,7 +53,8 @@ bool FolderExists(std::string_view path) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (parent == whole) return true; // the root exists once it lists anything
-        if (!wanted.empty() && EqualsFoldedBoth(name, wanted) && IsFolderEntry(dir.get(), *entry))
+        if (!wanted.empty() && EqualsIgnoringAsciiCase(name, wanted) &&
+            IsFolderEntry(dir.get(), *entry))
             return true;
     }
     return false;
@@ -84,16 +67,16 @@ std::string_view FileExtension(std::string_view fileName) {
 }
 
 bool IsBitmapFile(std::string_view fileName) {
-    return EqualsFolded(FileExtension(fileName), ".bmp");
+    return EqualsIgnoringAsciiCase(FileExtension(fileName), ".bmp");
 }
 
 bool IsJpegFile(std::string_view fileName) {
     const std::string_view ext = FileExtension(fileName);
-    return EqualsFolded(ext, ".jpg") || EqualsFolded(ext, ".jpeg");
+    return EqualsIgnoringAsciiCase(ext, ".jpg") || EqualsIgnoringAsciiCase(ext, ".jpeg");
 }
 
 bool IsGifFile(std::string_view fileName) {
-    return EqualsFolded(FileExtension(fileName), ".gif");
+    return EqualsIgnoringAsciiCase(FileExtension(fileName), ".gif");
 }
 
 } // namespace lumadeck
