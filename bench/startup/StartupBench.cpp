@@ -11,11 +11,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdio> // before jpeglib.h
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <jpeglib.h>
 
 using namespace e2e;
 
@@ -24,36 +22,6 @@ namespace {
 constexpr uint32_t Background = 0x205080;
 constexpr uint32_t BackgroundColor = 0x805020;
 constexpr uint32_t PictureRgb = 0x30C060;
-
-void WriteJpeg(const std::string& path, int w, int h, uint32_t rgb) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::exit(1);
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = unsigned(w);
-    c.image_height = unsigned(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(size_t(w) * 3);
-    for (int x = 0; x < w; ++x) {
-        row[x * 3] = (rgb >> 16) & 0xFF;
-        row[x * 3 + 1] = (rgb >> 8) & 0xFF;
-        row[x * 3 + 2] = rgb & 0xFF;
-    }
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
-}
 
 // Near with a wider margin: JPEG keeps a solid colour within a few steps.
 bool Close(uint32_t a, uint32_t b) {
@@ -139,7 +107,7 @@ int main(int argc, char** argv) {
     std::string ten = home + "/ten/";
     std::filesystem::create_directories(ten);
     for (int i = 0; i < 10; ++i)
-        WriteJpeg(ten + "p" + std::to_string(i) + ".jpg", 1600, 1200, PictureRgb);
+        WriteJpeg(ten + "p" + std::to_string(i) + ".jpg", 1600, 1200, PictureRgb, {.Quality = 90});
 
     // 100,000 files in 100 folders; 10 of them JPEGs, the rest other files.
     std::string many = home + "/many/";
@@ -148,7 +116,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(sub);
         for (int f = 0; f < 1000; ++f) {
             if (d % 10 == 0 && f == 0) {
-                WriteJpeg(sub + "p.jpg", 1600, 1200, PictureRgb);
+                WriteJpeg(sub + "p.jpg", 1600, 1200, PictureRgb, {.Quality = 90});
                 continue;
             }
             std::ofstream(sub + "f" + std::to_string(f) + ".txt");
