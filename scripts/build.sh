@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Lumadeck. Usage: scripts/build.sh [release|asan] (default release).
-# release -> build/release, asan -> build/asan (AddressSanitizer + UndefinedBehaviorSanitizer).
+# Builds Lumadeck. Usage: scripts/build.sh [release|asan|fuzz] (default release).
+# release -> build/release, asan -> build/asan (AddressSanitizer + UndefinedBehaviorSanitizer),
+# fuzz -> build/fuzz (clang, the libFuzzer targets of fuzz/ and the program, no tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,10 @@ kind=${1:-release}
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMADECK_SANITIZE=ON -DLUMADECK_BENCH=OFF) ;;
-  *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
+  fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang
+                  -DCMAKE_CXX_COMPILER=clang++ -DLUMADECK_FUZZ=ON -DLUMADECK_TESTS=OFF
+                  -DLUMADECK_BENCH=OFF) ;;
+  *) echo "usage: $0 [release|asan|fuzz]" >&2; exit 2 ;;
 esac
 
 dir=build/$kind

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: the release build and the sanitizer build.
+# Besides, it checks the formatting of the sources and builds the fuzzers with clang, so that
+# neither breaks unnoticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 status=0
+echo "== lumadeck: checking the formatting"
+bash scripts/check-format.sh || status=1
 for kind in release asan; do
   echo "== lumadeck: building and testing the $kind build"
   bash scripts/build.sh "$kind"
@@ -15,4 +19,6 @@ for kind in release asan; do
     status=1
   fi
 done
+echo "== lumadeck: building the fuzzers (clang)"
+bash scripts/build.sh fuzz || status=1
 exit $status
