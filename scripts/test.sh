@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: the release build and the sanitizer build.
-# Besides, it checks the formatting of the sources and builds the fuzzers with clang, so that
-# neither breaks unnoticed.
+# Sets up, builds and runs the whole test suite: the release build, the sanitizer build, and the
+# Windows build, whose tests run under Wine. Besides, it checks the formatting of the sources
+# and builds the fuzzers with clang, so that neither breaks unnoticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +19,11 @@ for kind in release asan; do
     status=1
   fi
 done
+echo "== lumadeck: building the Windows build and testing it under Wine"
+bash scripts/build.sh windows
+if ! bash scripts/wine-ctest.sh build/windows; then
+  status=1
+fi
 echo "== lumadeck: building the fuzzers (clang)"
 bash scripts/build.sh fuzz || status=1
 exit $status

@@ -1,9 +1,9 @@
 #include "WebUtils.h"
 
+#include "../XdgOpenStandIn.h"
 #include "Errors.h"
 #include "ShellOpen.h"
 #include "TempDir.h"
-#include "XdgOpenStandIn.h"
 
 #include <cerrno>
 #include <filesystem>
