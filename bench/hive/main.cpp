@@ -9,12 +9,14 @@
 #include "Registry.h"
 #include "RegistryHive.h"
 #include "Settings.h"
+#include "TempDir.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,12 +42,14 @@ Figures Summarise(std::vector<double> T) {
 }
 
 void Run(const std::filesystem::path& Base, int Writes) {
-    std::string Pattern = (Base / "lumadeck-bench-XXXXXX").string();
-    if (!mkdtemp(Pattern.data())) {
+    std::unique_ptr<test_support::TempDir> Dir;
+    try {
+        Dir = std::make_unique<test_support::TempDir>("lumadeck-bench", Base.string());
+    } catch (const std::exception&) {
         std::printf("%s: cannot make a folder there\n", Base.c_str());
         return;
     }
-    setenv("XDG_CONFIG_HOME", Pattern.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", Dir->Path().c_str(), 1);
 
     // A hive of normal size: every row of the table, with a long picture path.
     TSettingsValues Values;
@@ -95,7 +99,6 @@ void Run(const std::filesystem::path& Base, int Writes) {
     std::printf("  read  LastPicture: median %8.1f us, p95 %8.1f us, mean %8.1f us\n", R.Median,
                 R.P95, R.Mean);
     std::printf("  save all 23 values: %8.1f ms\n", SaveAll / 1000);
-    std::filesystem::remove_all(Pattern);
 }
 
 } // namespace

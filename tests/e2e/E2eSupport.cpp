@@ -128,7 +128,7 @@ XServer::XServer(std::vector<std::string> screens) {
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not start");
-    FName = ":" + number.substr(0, number.find('\n'));
+    FName = ':' + number.substr(0, number.find('\n'));
     FDisplay = XOpenDisplay(FName.c_str());
     if (!FDisplay) throw std::runtime_error("cannot open " + FName);
     XSetErrorHandler(IgnoreErrors);

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it at the end
-// (also trees deeper than PATH_MAX, and folders the test made unreadable).
+// A fresh folder under the system's temporary folder (or another one), removed with everything
+// in it at the end (also trees deeper than PATH_MAX, and folders the test made unreadable).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,8 +9,8 @@ namespace lumadeck::test_support {
 
 class TempDir {
 public:
-    // The folder is named <prefix>-XXXXXX.
-    explicit TempDir(const std::string& prefix = "lumadeck");
+    // The folder is named <prefix>-XXXXXX, inside parent (empty: the temporary folder).
+    explicit TempDir(const std::string& prefix = "lumadeck", const std::string& parent = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
