@@ -302,17 +302,39 @@ TEST_F(SaverTest, SignalsDuringStartUpEndTheProgram) {
 }
 
 TEST_F(SaverTest, EmptyFolderShowsTheMessageBoxAndInputStillEnds) {
+    // The pointer starts and ends over the saver's own window, well away from the box, so it
+    // is the saver window's input rule that ends the run, not the box's.
     Settings({}, false);
-    MovePointer(*X, 200, 200);
+    MovePointer(*X, 20, 20);
     auto p = Start({"/s"});
     Window box = 0;
     ASSERT_TRUE(WaitFor([&] { return (box = FindWindowByTitle(X->Dpy(), "Fehler")) != 0; }, 20s));
     XWindowAttributes a;
     ASSERT_TRUE(WaitFor(
         [&] { return XGetWindowAttributes(X->Dpy(), box, &a) && a.map_state == IsViewable; }, 5s));
+    int boxX = 0, boxY = 0;
+    Window child = 0;
+    ASSERT_TRUE(XTranslateCoordinates(X->Dpy(), box, X->Root(), 0, 0, &boxX, &boxY, &child));
+    auto insideBox = [&](int x, int y) {
+        return x >= boxX && x < boxX + a.width && y >= boxY && y < boxY + a.height;
+    };
+    ASSERT_FALSE(insideBox(20, 20));
+    ASSERT_FALSE(insideBox(80, 20));
+    // What lies under the pointer is the full-screen saver window, not the box.
+    Window rootReturn = 0, under = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int buttons = 0;
+    ASSERT_TRUE(
+        XQueryPointer(X->Dpy(), X->Root(), &rootReturn, &under, &rx, &ry, &wx, &wy, &buttons));
+    ASSERT_NE(under, 0u);
+    ASSERT_NE(under, box);
+    XWindowAttributes u;
+    ASSERT_TRUE(XGetWindowAttributes(X->Dpy(), under, &u));
+    EXPECT_EQ(u.width, X->Width());
+    EXPECT_EQ(u.height, X->Height());
     EXPECT_TRUE(p->Running());
     auto t0 = Clock::now();
-    MovePointer(*X, 250, 200);
+    MovePointer(*X, 80, 20);
     EXPECT_EQ(p->WaitExit(1s), 0);
     EXPECT_LT(Clock::now() - t0, 1s);
 }

@@ -1,5 +1,7 @@
 #include "FolderListing.h"
 
+#include "TempDir.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,15 +17,10 @@ namespace fs = std::filesystem;
 
 class ListingFolder : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/lumadeck-listing-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FRoot = pattern;
-    }
-    void TearDown() override { fs::remove_all(FRoot); }
     void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
-    fs::path FRoot;
+    test_support::TempDir FDir;
+    fs::path FRoot = FDir.Path();
 };
 
 TEST_F(ListingFolder, EveryEntryWithItsKindLinksResolved) {
