@@ -9,14 +9,11 @@
 //
 // Usage: bench_load [runs]   (default 15)
 #include "Bitmap.h"
+#include "PictureWriters.h"
+#include "TempDir.h"
 #include "WebImage.h"
 #include "codecs/JpegCodec.h"
 
-// clang-format off
-#include <cstddef>
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,46 +39,28 @@ constexpr int kDestWidth = 499, kDestHeight = 375;
 // A landscape-like picture: soft gradients, waves of light, some fine texture and grain, so
 // the file has about the entropy of a real photo (several megabytes at quality 90).
 void WritePhotoJpeg(const std::string& path) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) std::exit(1);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 2; // 4:2:0
-    jpeg_start_compress(&cinfo, TRUE);
     std::mt19937 random(7);
     std::normal_distribution<double> grain(0.0, 5.0);
     std::vector<double> xs(kWidth);
     for (int x = 0; x < kWidth; ++x)
         xs[x] = double(x) / kWidth;
-    std::vector<uint8_t> row(size_t(kWidth) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const double fy = double(cinfo.next_scanline) / kHeight;
-        for (int x = 0; x < kWidth; ++x) {
-            const double fx = xs[x];
-            const double wave = std::sin(fx * 31.0 + std::sin(fy * 9.0) * 4.0) * 0.5 + 0.5;
-            const double leaves = std::sin(fx * 900.0 + fy * 300.0) * std::sin(fy * 1100.0);
-            const double sky = fy < 0.4 ? 1.0 - fy : 0.3;
-            const double g = grain(random);
-            auto c = [](double v) { return uint8_t(std::clamp(v, 0.0, 255.0)); };
-            row[3 * x] = c(50 + 110 * sky + 50 * wave + 18 * leaves + g);
-            row[3 * x + 1] = c(70 + 80 * wave + 40 * fx + 25 * leaves + g);
-            row[3 * x + 2] = c(40 + 160 * sky * (1 - 0.4 * wave) + 10 * leaves + g);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(out);
+    test_support::WriteJpeg(
+        path, kWidth, kHeight,
+        [&](int32_t y, uint32_t* row) {
+            const double fy = double(y) / kHeight;
+            for (int x = 0; x < kWidth; ++x) {
+                const double fx = xs[x];
+                const double wave = std::sin(fx * 31.0 + std::sin(fy * 9.0) * 4.0) * 0.5 + 0.5;
+                const double leaves = std::sin(fx * 900.0 + fy * 300.0) * std::sin(fy * 1100.0);
+                const double sky = fy < 0.4 ? 1.0 - fy : 0.3;
+                const double g = grain(random);
+                auto c = [](double v) { return uint32_t(std::clamp(v, 0.0, 255.0)); };
+                row[x] = c(50 + 110 * sky + 50 * wave + 18 * leaves + g) << 16 |
+                         c(70 + 80 * wave + 40 * fx + 25 * leaves + g) << 8 |
+                         c(40 + 160 * sky * (1 - 0.4 * wave) + 10 * leaves + g);
+            }
+        },
+        {.Quality = 90, .Subsample420 = true});
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -208,9 +187,8 @@ int main(int argc, char** argv) {
         return PeakChild(argv[2], argv[3], argv[0]);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
 
-    char dir[] = "/tmp/lumadeck-bench-load-XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    const std::string file = std::string(dir) + "/photo.jpg";
+    const test_support::TempDir dir("lumadeck-bench-load");
+    const std::string file = dir / "photo.jpg";
     WritePhotoJpeg(file);
     const long fileBytes = static_cast<long>(ReadAll(file).size());
     std::printf(
@@ -241,8 +219,6 @@ int main(int argc, char** argv) {
     std::printf("  peak memory: growth of the peak resident set of a fresh process running the "
                 "path once (file data included)\n");
 
-    std::remove(file.c_str());
-    rmdir(dir);
     vips_shutdown();
     return g_sink == 0xFFFFFFFF; // never; keeps g_sink used
 }

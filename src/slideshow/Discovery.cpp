@@ -1,5 +1,6 @@
 #include "Discovery.h"
 
+#include "AsciiCase.h"
 #include "Clock.h"
 #include "CollationKey.h"
 #include "FileUtils.h"
@@ -22,12 +23,7 @@ bool IsPictureFileName(const std::string& name) {
 namespace {
 
 bool IsSkippedFolder(const std::string& name) {
-    if (name.size() != 5 && name.size() != 6) return false;
-    std::string lower = name;
-    for (char& ch : lower) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return lower == "thumbs" || lower == "pages";
+    return EqualsIgnoringAsciiCase(name, "thumbs") || EqualsIgnoringAsciiCase(name, "pages");
 }
 
 // One folder being scanned: its path (ending in the path delimiter, or empty) and its entries.

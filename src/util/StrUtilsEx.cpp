@@ -1,5 +1,6 @@
 #include "StrUtilsEx.h"
 
+#include "AsciiCase.h"
 #include "PathDelim.h"
 #include "Random.h"
 
@@ -10,18 +11,14 @@ namespace lumadeck {
 
 namespace {
 
-constexpr char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // 0-based index of the first case-insensitive (ASCII) match of sub in s at or after from.
 size_t FindFolded(std::string_view sub, std::string_view s, size_t from) {
     const size_t m = sub.size();
-    const char first = FoldAscii(sub[0]);
+    const char first = LowerAscii(sub[0]);
     for (size_t i = from; i + m <= s.size(); ++i) {
-        if (FoldAscii(s[i]) != first) continue;
+        if (LowerAscii(s[i]) != first) continue;
         size_t k = 1;
-        while (k < m && FoldAscii(s[i + k]) == FoldAscii(sub[k]))
+        while (k < m && LowerAscii(s[i + k]) == LowerAscii(sub[k]))
             ++k;
         if (k == m) return i;
     }

@@ -10,11 +10,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
-
-#ifndef _WIN32
 #include <sys/stat.h>
-#endif
+#include <vector>
 
 namespace lumadeck {
 namespace {
@@ -81,9 +78,7 @@ TEST(WebImage, LoadsEachFormatByItsExtensionInAnyLetterCase) {
         {"BILD.JPG", EncodeJpeg(Quadrants(40, 30)), 40, 30},
         {"bild.jpeg", EncodeJpeg(Quadrants(41, 31)), 41, 31},
         {"bild.JPE", EncodeJpeg(Quadrants(42, 32)), 42, 32},
-#ifndef _WIN32 // WIC's encoder writes baseline files only
         {"Bild.JpG", EncodeJpeg(Quadrants(43, 33), {.Progressive = true}), 43, 33},
-#endif
         {"bild.GIF", SmallGif(17, 9), 17, 9},
         {"bild.gif", SmallGif(18, 10), 18, 10},
         {"bild.bmp", SmallBmp(7, 5), 7, 5},
@@ -111,27 +106,18 @@ TEST(WebImage, FailuresRaiseAnErrorAndKeepThePreviousPicture) {
 
     const Bytes jpeg = EncodeJpeg(Quadrants(64, 48));
     const Bytes gif = SmallGif(9, 9);
-    std::filesystem::create_directory(dir.Path() / "folder.jpg");
-    std::filesystem::create_directory(dir.Path() / "pics.jpg");
-#ifndef _WIN32
-    ASSERT_EQ(mkfifo((dir.Path() / "pipe.jpg").c_str(), 0600), 0);
-#endif
+    std::filesystem::create_directory(dir / "folder.jpg");
+    std::filesystem::create_directory(dir / "pics.jpg");
+    ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
     std::vector<std::string> failing = {
-#ifndef _WIN32
         dir.Write("bild.png", jpeg), // no picture class for png
         dir.Write("bild.tif", jpeg), // nor for tif
-#else
-        dir.Write("bild.png", jpeg), // WIC's PNG decoder refuses a JPEG
-        dir.Write("bild.tif", gif),  // and its TIFF decoder a GIF
-#endif
-        dir.Write("bild", jpeg),  // no extension
-        dir.Write("bild.", jpeg), // empty extension
+        dir.Write("bild", jpeg),     // no extension
+        dir.Write("bild.", jpeg),    // empty extension
         dir.Write("pics.jpg/bild", jpeg),
-        (dir.Path() / "missing.jpg").string(),
-        (dir.Path() / "folder.jpg").string(),
-#ifndef _WIN32
-        (dir.Path() / "pipe.jpg").string(), // must not block
-#endif
+        dir / "missing.jpg",
+        dir / "folder.jpg",
+        dir / "pipe.jpg", // must not block
         dir.Write("empty.jpg", {}),
         dir.Write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)),
         dir.Write("bitmap-named.jpg", SmallBmp(4, 4)),
@@ -178,7 +164,6 @@ TEST(WebImage, DamagedJpegFailsAtLoadOrAtTheLatestAtFirstDraw) {
                  Error);
     EXPECT_EQ(image.Picture.Graphic(), nullptr);
 
-#ifndef _WIN32 // WIC's JPEG decoder fills broken scan data in instead of failing
     // Headers intact, scan data broken by an end marker in its middle: seen when drawn.
     Bytes broken = ok;
     const size_t mid = (JpegScanDataOffset(ok) + ok.size()) / 2;
@@ -189,7 +174,6 @@ TEST(WebImage, DamagedJpegFailsAtLoadOrAtTheLatestAtFirstDraw) {
     TBitmap canvas(64, 48);
     EXPECT_THROW(canvas.Canvas().Draw(0, 0, *image.Picture.Graphic()), Error);
     EXPECT_THROW(canvas.Canvas().StretchDraw(Rect(0, 0, 8, 6), *image.Picture.Graphic()), Error);
-#endif
 }
 
 TEST(WebImage, RotatedJpegIsUprightWithUprightSize) {

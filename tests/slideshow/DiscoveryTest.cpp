@@ -237,6 +237,9 @@ TEST(OrderPictures, RandomOrderIgnoresTheStoredPictureAndReshufflesAfterEachPass
     rig.Thread->OrderPictures();
     EXPECT_EQ(rig.Thread->FPictureIndex, 0);
     EXPECT_EQ(Sorted(rig.Thread->FPictures), Sorted(original));
+    // A shuffle keeps 20 pictures in their order once in 20! (about 2.4e18) times: the same
+    // order means nothing was shuffled.
+    EXPECT_NE(rig.Thread->FPictures, original);
     // The pass bookkeeping: nothing until the count reaches the list's length.
     const auto first = rig.Thread->FPictures;
     rig.Thread->FShownThisPass = 19;
@@ -249,6 +252,7 @@ TEST(OrderPictures, RandomOrderIgnoresTheStoredPictureAndReshufflesAfterEachPass
     EXPECT_EQ(rig.Thread->FShownThisPass, 0);
     EXPECT_EQ(rig.Thread->FPictureIndex, 7); // the position stays
     EXPECT_EQ(Sorted(rig.Thread->FPictures), Sorted(original));
+    EXPECT_NE(rig.Thread->FPictures, first); // a new order for the next pass
 }
 
 TEST(OrderPictures, SortedOrderKeepsItsOrderAtTheEndOfAPass) {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 
 namespace lumadeck {
@@ -228,6 +229,60 @@ TEST(DecodeAhead, SameScreenAsLoadingInTurn) {
     EXPECT_EQ(clocks[0], clocks[1]);
     ASSERT_EQ(screens[0].size(), screens[1].size());
     EXPECT_TRUE(screens[0] == screens[1]);
+}
+
+// At the end of every pass the random order is drawn anew; the picture decoded ahead is then
+// the first one of the new order, and what reaches the screen is the picture the list names.
+TEST(DecodeAhead, AcrossAReshuffleThePictureOfTheNewOrderComesDecodedAhead) {
+    TempDir dir;
+    constexpr int Count = 8;
+    auto colourOf = [](int i) { return 0x203040u + static_cast<uint32_t>(i) * 0x181410u; };
+    std::map<std::string, uint32_t> colours;
+    for (int i = 0; i < Count; ++i) {
+        const std::string path = dir / Numbered("p", i, ".jpg");
+        WriteJpeg(path, 40 + 4 * i, 30 + 2 * i, colourOf(i));
+        colours[path] = colourOf(i);
+    }
+    TSlideShowProperties p = Props();
+    p.Folder = dir.Path();
+    p.RandomOrder = true;
+    p.FadeIn = false;
+    p.FadeOut = false;
+    p.Size = 0;
+    Rig rig(640, 480, p);
+    rig.Prepare();
+    rig.Thread->FindPictures(p.Folder);
+    rig.Thread->OrderPictures();
+    rig.Thread->EnableDecodeAhead(true);
+    rig.Thread->StartDecodeAhead();
+    // The worker's own loader is replaced whenever it had to load a picture itself, so an
+    // unchanged loader at the end of the composing means the picture came decoded ahead.
+    const TWebImage* loaderAtStart = nullptr;
+    bool decodedAhead = false;
+    rig.Thread->OnShowEvent = [&](TShowEvent e) {
+        if (e == TShowEvent::PictureStart) loaderAtStart = rig.Thread->FLoader.get();
+        if (e == TShowEvent::Composed) decodedAhead = rig.Thread->FLoader.get() == loaderAtStart;
+    };
+    int reshuffles = 0;
+    for (int shown = 0; shown < 4 * Count + 1; ++shown) {
+        const std::vector<std::string> order = rig.Thread->FPictures;
+        const std::string expected =
+            order[static_cast<size_t>(rig.Thread->FPictureIndex) % order.size()];
+        rig.Thread->ShowNext();
+        EXPECT_EQ(RegReadString("Software\\Lumadeck", "LastPicture", ""), expected) << shown;
+        const TRect r = rig.Thread->FPictureRect;
+        const uint32_t onScreen =
+            rig.TheSurface->PixelAt((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2) & 0xFFFFFF;
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>((onScreen >> shift) & 0xFF),
+                        static_cast<int>((colours[expected] >> shift) & 0xFF), 4)
+                << shown;
+        if (shown > 0) {
+            EXPECT_TRUE(decodedAhead) << shown << " (" << reshuffles << " new orders)";
+        }
+        reshuffles += rig.Thread->FPictures != order;
+    }
+    EXPECT_EQ(reshuffles, 4);
 }
 
 // Two thousand pictures, with some that fail, on the virtual clock: every good picture takes

@@ -1,5 +1,7 @@
 #include "CollationKey.h"
 
+#include "Utf8.h"
+
 #include <clocale>
 #include <cstdint>
 #include <cwctype>
@@ -31,43 +33,13 @@ locale_t UserLocale() {
 std::wstring DecodeUtf8(const std::string& s) {
     std::wstring out;
     out.reserve(s.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        uint32_t cp = 0;
-        size_t len = 0;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) {
-                ok = false;
-            } else {
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            }
-        }
-        if (ok) {
-            static constexpr uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= minimum[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (ok) {
-            out.push_back(static_cast<wchar_t>(cp));
-            i += len;
+    for (size_t i = 0; i < s.size();) {
+        const Utf8Sequence seq = DecodeUtf8At(s, i);
+        if (seq.Length > 0) {
+            out.push_back(static_cast<wchar_t>(seq.CodePoint));
+            i += seq.Length;
         } else {
-            out.push_back(static_cast<wchar_t>(0xDC00 + b));
+            out.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(s[i])));
             ++i;
         }
     }

@@ -2,9 +2,8 @@
 
 #include "win32/WideText.h"
 
-// shellapi.h needs the types of windows.h declared first.
-// shellapi.h needs the types of windows.h declared first.
 // clang-format off
+// shellapi.h needs the declarations of windows.h before it.
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
