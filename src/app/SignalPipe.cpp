@@ -11,7 +11,7 @@ namespace lumadeck {
 namespace {
 
 int GPipe[2] = {-1, -1};
-struct sigaction GOldTerm, GOldInt;
+struct sigaction GOldTerm, GOldInt, GOldHup;
 
 void OnSignal(int sig) {
     int saved = errno;
@@ -39,12 +39,14 @@ SignalPipe::SignalPipe(std::function<void(int)> onSignal) : FOnSignal(std::move(
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, &GOldTerm);
     sigaction(SIGINT, &sa, &GOldInt);
+    sigaction(SIGHUP, &sa, &GOldHup); // the terminal or session went away
 }
 
 SignalPipe::~SignalPipe() {
     if (GPipe[0] < 0) return;
     sigaction(SIGTERM, &GOldTerm, nullptr);
     sigaction(SIGINT, &GOldInt, nullptr);
+    sigaction(SIGHUP, &GOldHup, nullptr);
     FNotifier.reset();
     close(GPipe[0]);
     close(GPipe[1]);

@@ -1,7 +1,7 @@
 #pragma once
-// SIGTERM and SIGINT brought into the Qt event loop: the handler only writes one byte into a
-// pipe, and the UI thread reads it there and runs the given action (closing the main form),
-// so the program ends the same way as when the user ends it.
+// SIGTERM, SIGINT and SIGHUP brought into the Qt event loop: the handler only writes one byte into
+// a pipe, and the UI thread reads it there and runs the given action (closing the main form), so
+// the program ends the same way as when the user ends it.
 #include <functional>
 #include <memory>
 
