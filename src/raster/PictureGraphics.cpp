@@ -16,8 +16,10 @@ void PixelGraphic::Draw(Canvas& canvas, const TRect& dest) const {
 }
 
 ScaledGraphic::ScaledGraphic(const ImageCodec& codec, std::shared_ptr<PictureFile> file,
-                             const ImageInfo& info, DecodeProgress progress)
-    : FCodec(codec), FFile(std::move(file)), FInfo(info), FProgress(std::move(progress)) {}
+                             const ImageInfo& info, DecodeProgress progress,
+                             std::function<void()> poll)
+    : FCodec(codec), FFile(std::move(file)), FInfo(info), FProgress(std::move(progress)),
+      FPoll(std::move(poll)) {}
 
 ScaledGraphic::~ScaledGraphic() = default;
 
@@ -69,6 +71,7 @@ void ScaledGraphic::Draw(Canvas& canvas, const TRect& dest) const {
             options.Part = want.Part;
         }
         options.Progress = FProgress;
+        options.Poll = FPoll;
         PictureFile* file = FFile.get();
         options.Consumed = [file](size_t offset) { file->Release(offset); };
         FFile->Rewind();

@@ -8,6 +8,7 @@
 #include "codecs/ImageCodec.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,7 +32,7 @@ class ScaledGraphic final : public TGraphic {
 public:
     // info is the upright size the codec's probe reported for the file's bytes (file is open).
     ScaledGraphic(const ImageCodec& codec, std::shared_ptr<PictureFile> file, const ImageInfo& info,
-                  DecodeProgress progress);
+                  DecodeProgress progress, std::function<void()> poll);
     ~ScaledGraphic() override;
     int32_t Width() const override { return FInfo.Width; }
     int32_t Height() const override { return FInfo.Height; }
@@ -51,6 +52,7 @@ private:
     std::shared_ptr<PictureFile> FFile;
     ImageInfo FInfo;
     DecodeProgress FProgress;
+    std::function<void()> FPoll;
     mutable std::optional<Decoded> FDecoded; // the last decode
 };
 

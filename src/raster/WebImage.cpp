@@ -47,9 +47,15 @@ void TPicture::LoadFromFile(const std::string& FileName) {
     // The progress event reaches whatever handler the control has when the decoder runs.
     TWebImage* owner = &FOwner;
     DecodeOptions options;
-    options.Progress = [owner](DecodeStage stage, int percent, const ImageInfo& size) {
-        owner->Progress(StageOf(stage), static_cast<uint8_t>(percent),
-                        Rect(0, 0, size.Width, size.Height));
+    // Between the reports of each percent the decoders poll; the handler hears a poll as the
+    // last report again, so it can give a long decode up at any row.
+    auto last = std::make_shared<std::pair<uint8_t, TRect>>();
+    options.Progress = [owner, last](DecodeStage stage, int percent, const ImageInfo& size) {
+        *last = {static_cast<uint8_t>(percent), Rect(0, 0, size.Width, size.Height)};
+        owner->Progress(StageOf(stage), last->first, last->second);
+    };
+    options.Poll = [owner, last] {
+        owner->Progress(TProgressStage::psRunning, last->first, last->second);
     };
     PictureFile* bytes = file.get();
     options.Consumed = [bytes](size_t offset) { bytes->Release(offset); };
@@ -59,8 +65,8 @@ void TPicture::LoadFromFile(const std::string& FileName) {
         file->Rewind();
         graphic = std::make_unique<PixelGraphic>(codec->decode(file->Bytes(), options));
     } else {
-        graphic = std::make_unique<ScaledGraphic>(*codec, std::move(file), info,
-                                                  std::move(options.Progress));
+        graphic = std::make_unique<ScaledGraphic>(
+            *codec, std::move(file), info, std::move(options.Progress), std::move(options.Poll));
     }
     FGraphic = std::move(graphic);
     FOwner.PictureChanged();

@@ -398,7 +398,7 @@ PixelImage BmpCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
     const Format f = ReadFormat(data, options);
     const Bytes in(data);
     ScaledRows out(static_cast<int32_t>(f.width), static_cast<int32_t>(f.height), 1, options);
-    ProgressReporter progress(options.Progress, out.Width(), out.Height());
+    ProgressReporter progress(options, out.Width(), out.Height());
     if (f.Rle()) {
         std::span<const uint8_t> rle = data.subspan(f.pixelOffset);
         if (f.imageSize != 0) rle = rle.first(f.imageSize); // within the file (ReadPalette)

@@ -133,7 +133,7 @@ PixelImage GifCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
     // The screen's rows go through ScaledRows, which keeps only what is drawn; rows outside
     // the frame stay transparent there.
     ScaledRows out(static_cast<int32_t>(width), static_cast<int32_t>(height), 1, options);
-    ProgressReporter progress(options.Progress, out.Width(), out.Height());
+    ProgressReporter progress(options, out.Width(), out.Height());
 
     uint32_t palette[256];
     const int colourCount = std::min(f.colours->ColorCount, 256);

@@ -37,7 +37,13 @@ ProgressReporter::ProgressReporter(const DecodeProgress& progress, int32_t width
     if (FProgress) FProgress(DecodeStage::Starting, 0, FSize);
 }
 
+ProgressReporter::ProgressReporter(const DecodeOptions& options, int32_t width, int32_t height)
+    : ProgressReporter(options.Progress, width, height) {
+    if (options.Poll) FPoll = &options.Poll;
+}
+
 void ProgressReporter::update(int64_t done, int64_t total) {
+    if (FPoll != nullptr) (*FPoll)();
     if (!FProgress || total <= 0) return;
     int percent = static_cast<int>(done * 100 / total);
     if (percent > FLastPercent && percent < 100) {

@@ -30,9 +30,11 @@ namespace lumadeck {
 constexpr int32_t kMaxImageSide = 65535;
 constexpr int64_t kMaxImagePixels = int64_t{1} << 30;
 constexpr int64_t kMaxOutputPixels = int64_t{1} << 28;
-// What a decoding library may allocate for one picture besides the rows it hands out (libjpeg's
-// coefficients of a progressive picture, for instance).
-constexpr int64_t kDecoderMemoryLimit = int64_t{64} << 20;
+// What a decoding library may allocate for one picture besides the rows it hands out. libjpeg
+// keeps all coefficients of a progressive picture (2 bytes per sample: 72 MB for a 24-megapixel
+// photo with 4:2:0 colour, 96 MB with 4:2:2); the limit lets such photos through and refuses
+// what a header merely claims (805 MB for a progressive 16384 x 16384).
+constexpr int64_t kDecoderMemoryLimit = int64_t{128} << 20;
 
 struct ImageInfo {
     int32_t Width = 0; // upright size at full scale
@@ -62,6 +64,10 @@ struct DecodeOptions {
     // Called on the decoding thread while the picture is decoded; may be empty. Throwing from
     // it gives up the decode (the exception comes out of decode).
     DecodeProgress Progress{};
+    // Called often while the picture is decoded (with every row, and all through a JPEG's input
+    // passes), percent or not; may be empty. Throwing from it gives the decode up, so a caller
+    // can stop a long decode within a row's time.
+    std::function<void()> Poll{};
     // Called with an offset when the decoder needs no byte before it any more; may be empty.
     std::function<void(size_t offset)> Consumed{};
 };
@@ -98,14 +104,17 @@ void CheckImageSize(int64_t width, int64_t height, int64_t maxPixels = kMaxImage
 PixelImage AllocateImage(int64_t width, int64_t height, int64_t maxPixels = kMaxOutputPixels);
 
 // Reports progress at most once per percent; Starting on construction, Ending on finish().
+// With options, every update also calls options.Poll.
 class ProgressReporter {
 public:
     ProgressReporter(const DecodeProgress& progress, int32_t width, int32_t height);
+    ProgressReporter(const DecodeOptions& options, int32_t width, int32_t height);
     void update(int64_t done, int64_t total);
     void finish();
 
 private:
     const DecodeProgress& FProgress;
+    const std::function<void()>* FPoll = nullptr;
     ImageInfo FSize;
     int FLastPercent = 0;
 };

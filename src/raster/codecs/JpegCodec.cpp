@@ -317,7 +317,7 @@ PixelImage JpegCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     if (s.cinfo.output_components != 4) throw Error("JPEG-Fehler: unerwartetes Ausgabeformat");
     // The rows go through ScaledRows, which turns and stretches them into the output.
     ScaledRows out(w, hgt, h.orientation, options);
-    ProgressReporter progress(options.Progress, out.Width(), out.Height());
+    ProgressReporter progress(options, out.Width(), out.Height());
     s.reporter = &progress;
     s.options = &options;
     s.data = data.data();
