@@ -10,7 +10,7 @@
 // exited (goal: 1 s at the 99th percentile).
 // Each prints p50, p99 and max over the tries against the goal.
 //
-// Usage: bench_stop [tries per case (default 200)] [--worker-only]
+// Usage: bench_stop [tries per case (default 200)] [--worker-only | --program-only]
 #include "Clock.h"
 #include "SlideShow.h"
 #include "Surface.h"
@@ -190,10 +190,18 @@ int CountNot(const Shot& s, uint32_t rgb) {
     return n;
 }
 
+// A runtime folder of its own for the program (Qt asks for one).
+std::map<std::string, std::string> Environment(const std::string& home) {
+    const std::string run = home + "/run";
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    return {{"XDG_RUNTIME_DIR", run}};
+}
+
 // ms from exec until the screen shows the background, and until a picture covers some of it.
 std::pair<double, double> ProgramPhase(const XServer& x, const std::string& home) {
     const auto start = SteadyTime::now();
-    Program p(x, home, {"/s"});
+    Program p(x, home, {"/s"}, Environment(home));
     double background = -1, picture = -1;
     WaitFor(
         [&] {
@@ -248,7 +256,7 @@ void ProgramPart(const std::vector<Case>& cases, const std::string& home, int tr
         for (int i = 0; i < tries; ++i) {
             MovePointer(x, 10, 10);
             const auto start = SteadyTime::now();
-            Program p(x, home, {"/s"});
+            Program p(x, home, {"/s"}, Environment(home));
             std::this_thread::sleep_until(
                 start + std::chrono::microseconds(int64_t(moment(random) * 1000)));
             const auto t0 = SteadyTime::now();
@@ -276,27 +284,30 @@ void ProgramPart(const std::vector<Case>& cases, const std::string& home, int tr
 
 int main(int argc, char** argv) {
     int tries = 200;
-    bool workerOnly = false;
+    bool workerOnly = false, programOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--worker-only") == 0)
             workerOnly = true;
+        else if (std::strcmp(argv[i], "--program-only") == 0)
+            programOnly = true;
         else
             tries = std::max(1, std::atoi(argv[i]));
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    e2e::TempDir dir;
+    const std::string home = dir.Path();
+    setenv("XDG_RUNTIME_DIR", Environment(home)["XDG_RUNTIME_DIR"].c_str(), 0);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv); // the searching banner needs it
 
-    e2e::TempDir dir;
-    const std::string home = dir.Path();
-    // 100,000 files in 100 folders, one picture among them.
+    // 100,000 files in 100 folders, one picture among them (the first in name order).
     const std::string many = home + "/many/";
     for (int d = 0; d < 100; ++d) {
         const std::string sub = many + "d" + std::to_string(d) + "/";
         std::filesystem::create_directories(sub);
         for (int f = 0; f < 1000; ++f) {
-            if (d == 50 && f == 0) {
-                WriteJpeg(sub + "p.jpg", 1600, 1200, false, 0xC04020);
+            if (d == 0 && f == 0) {
+                WriteJpeg(sub + "a.jpg", 1600, 1200, false, 0xC04020);
                 continue;
             }
             std::ofstream(sub + "f" + std::to_string(f) + ".jpg");
@@ -317,7 +328,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(11);
     std::printf("bench_stop: %d tries per case at random moments of each phase\n", tries);
     std::fflush(stdout);
-    WorkerPart(cases, tries, random);
+    if (!programOnly) WorkerPart(cases, tries, random);
     if (!workerOnly) ProgramPart(cases, home, tries, random);
     return 0;
 }
