@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -46,9 +47,9 @@ namespace {
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kDestWidth = 499, kDestHeight = 375;
 
-// A landscape-like picture: soft gradients, waves of light, some fine texture and grain, so
-// the file has about the entropy of a real photo (several megabytes at quality 90).
-void WritePhotoJpeg(const std::string& path) {
+// A JPEG file of width x height (RGB, 4:2:0 when asked), row(y, pixels) filling each row.
+void WriteJpeg(const std::string& path, int width, int height, int quality, bool subsample,
+               const std::function<void(int y, uint8_t* rgb)>& row) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -56,22 +57,35 @@ void WritePhotoJpeg(const std::string& path) {
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) std::exit(1);
     jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 2; // 4:2:0
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (subsample) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 2;
     jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> pixels(size_t(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        row(static_cast<int>(cinfo.next_scanline), pixels.data());
+        JSAMPROW rows[1] = {pixels.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(out);
+}
+
+// A landscape-like picture: soft gradients, waves of light, some fine texture and grain, so
+// the file has about the entropy of a real photo (several megabytes at quality 90).
+void WritePhotoJpeg(const std::string& path) {
     std::mt19937 random(7);
     std::normal_distribution<double> grain(0.0, 5.0);
     std::vector<double> xs(kWidth);
     for (int x = 0; x < kWidth; ++x)
         xs[x] = double(x) / kWidth;
-    std::vector<uint8_t> row(size_t(kWidth) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const double fy = double(cinfo.next_scanline) / kHeight;
+    WriteJpeg(path, kWidth, kHeight, 90, true, [&](int y, uint8_t* row) {
+        const double fy = double(y) / kHeight;
         for (int x = 0; x < kWidth; ++x) {
             const double fx = xs[x];
             const double wave = std::sin(fx * 31.0 + std::sin(fy * 9.0) * 4.0) * 0.5 + 0.5;
@@ -83,12 +97,7 @@ void WritePhotoJpeg(const std::string& path) {
             row[3 * x + 1] = c(70 + 80 * wave + 40 * fx + 25 * leaves + g);
             row[3 * x + 2] = c(40 + 160 * sky * (1 - 0.4 * wave) + 10 * leaves + g);
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(out);
+    });
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -305,30 +314,13 @@ std::vector<uint8_t> JpegClaiming(uint16_t w, uint16_t h, bool progressive) {
 
 // 20000 x 3000, left half red, right half blue.
 void WritePanorama(const std::string& path) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) std::exit(1);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = 20000;
-    cinfo.image_height = 3000;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 80, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(20000 * 3, 0);
-    for (int x = 0; x < 20000; ++x)
-        row[3 * x + (x < 10000 ? 0 : 2)] = 255;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(out);
+    WriteJpeg(path, 20000, 3000, 80, false, [](int, uint8_t* row) {
+        for (int x = 0; x < 20000; ++x) {
+            row[3 * x] = x < 10000 ? 255 : 0;
+            row[3 * x + 1] = 0;
+            row[3 * x + 2] = x < 10000 ? 0 : 255;
+        }
+    });
 }
 
 // The files that claim or hold huge pictures, each drawn into its box in a fresh process.
