@@ -30,6 +30,7 @@
 #include <random>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 // clang-format off
@@ -140,13 +141,22 @@ struct Show {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Stops, lets the control go, and returns how long the worker took to end.
-    double StopAndWait() {
+    // Stops, lets the control go, and returns how long the worker took to end; cpu gets the
+    // processor time the process spent meanwhile (on a busy machine the honest figure of the
+    // work left after the stop).
+    double StopAndWait(double* cpu = nullptr) {
         const auto t0 = SteadyTime::now();
+        const double c0 = CpuMs();
         show->Stop();
         show.reset();
         if (!lumadeck::TSlideShow::WaitForWorkers(std::chrono::seconds(30))) return 30000;
+        if (cpu) *cpu = CpuMs() - c0;
         return Ms(SteadyTime::now() - t0).count();
+    }
+    static double CpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     }
 };
 
@@ -166,16 +176,20 @@ void WorkerPart(const std::vector<Case>& cases, int tries, std::mt19937& random)
     for (const Case& c : cases) {
         const auto [from, to] = WorkerPhase(c);
         std::uniform_real_distribution<double> moment(from, to);
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         for (int i = 0; i < tries; ++i) {
             Show s(c);
             const double at = moment(random);
             std::this_thread::sleep_until(s.start + std::chrono::microseconds(int64_t(at * 1000)));
-            ms.push_back(s.StopAndWait());
+            double used = 0;
+            ms.push_back(s.StopAndWait(&used));
+            cpu.push_back(used);
         }
         char label[96];
         std::snprintf(label, sizeof label, "%s (phase %.0f-%.0f ms)", c.name, from, to);
         PrintFigures(label, ms, 100.0);
+        std::snprintf(label, sizeof label, "  the same, CPU time after the stop");
+        PrintFigures(label, cpu, 100.0);
     }
 }
 
