@@ -57,7 +57,7 @@ convert -size 400x300 xc:white "$TMP_ROOT/host.png"
 display -geometry +300+200 -title lumadeck-host "$TMP_ROOT/host.png" &
 PIDS+=($!)
 host=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 100); do
   host=$(xdotool search --name lumadeck-host 2>/dev/null | head -n1 || true)
   [ -n "$host" ] && break
   sleep 0.1
