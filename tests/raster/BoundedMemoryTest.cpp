@@ -250,7 +250,9 @@ TEST(BoundedMemory, HugeOrHugeClaimingFilesAreShownSmallOrSkipped) {
         const Outcome o = LoadInChild(c.path, 500, 500);
         EXPECT_EQ(o.result, c.result);
         // The box itself is 1 MB; the decode may add a few rows and its output.
-        if (!kSanitized) EXPECT_LT(o.peakGrowthKb, 32 << 10);
+        if (!kSanitized) {
+            EXPECT_LT(o.peakGrowthKb, 32 << 10);
+        }
     }
 }
 
@@ -295,7 +297,9 @@ TEST(BoundedMemory, APanoramaBeyondTheOldSideLimitIsShown) {
     // The box the slideshow gives it with Size 500.
     const Outcome o = LoadInChild(path, 499, 75);
     EXPECT_EQ(o.result, 0);
-    if (!kSanitized) EXPECT_LT(o.peakGrowthKb, 32 << 10);
+    if (!kSanitized) {
+        EXPECT_LT(o.peakGrowthKb, 32 << 10);
+    }
     TBitmap box(499, 75);
     box.Canvas().StretchDraw(Rect(0, 0, 499, 75), *image.Picture.Graphic());
     EXPECT_GE(box.Canvas().PixelAt(10, 37) >> 16 & 0xFF, 240u); // red on the left
