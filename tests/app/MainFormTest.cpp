@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
@@ -215,6 +216,96 @@ TEST_F(MainFormTest, InputFilterClosesBeyondFivePixelsOnKeysButNotAltOrF10) {
     Form->show();
     key(Qt::Key_A, Qt::NoModifier);
     EXPECT_EQ(Form->SlideShow(), nullptr);
+}
+
+TEST_F(MainFormTest, WithoutAKnownPointerTheFirstPointerEventIsTheStart) {
+    // As on Wayland, where the pointer's place is known only once it is over a saver window:
+    // the first event (an enter or a move) is the start, the same rule holds from there, and a
+    // pointer entering a saver window away from the start has moved too.
+    Create({"/s"});
+    Form->FStartPosKnown = false;
+    Form->show();
+    QWindow* window = Form->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPointF start(300, 200);
+    auto event = [&](QEvent::Type type, QPointF delta) {
+        QPointF p = start + delta;
+        if (type == QEvent::Enter) {
+            QEnterEvent e(p, p, p);
+            Send(window, e);
+        } else {
+            QMouseEvent e(type, p, p, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            Send(window, e);
+        }
+    };
+    event(QEvent::Enter, {0, 0});
+    EXPECT_TRUE(Form->FStartPosKnown);
+    event(QEvent::MouseMove, {5, -5});
+    event(QEvent::Enter, {-5, 5});
+    EXPECT_NE(Form->SlideShow(), nullptr) << "the saver ended within 5 pixels";
+    event(QEvent::Enter, {6, 0});
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+
+    Form.reset();
+    Create({"/s"});
+    Form->FStartPosKnown = false;
+    Form->show();
+    window = Form->windowHandle();
+    ASSERT_NE(window, nullptr);
+    event(QEvent::MouseMove, {100, 100}); // far from anything before: the start, not a move
+    EXPECT_NE(Form->SlideShow(), nullptr);
+    event(QEvent::MouseMove, {100, 106});
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+}
+
+TEST_F(MainFormTest, InputFilterEndsOnAltGrAndCtrlAltKeys) {
+    const struct {
+        int key;
+        Qt::KeyboardModifiers held;
+        const char* what;
+    } cases[] = {
+        {Qt::Key_AltGr, Qt::NoModifier, "AltGr"},
+        {Qt::Key_Q, Qt::GroupSwitchModifier, "AltGr+Q"},
+        {Qt::Key_X, Qt::AltModifier | Qt::ControlModifier, "Ctrl+Alt+X"},
+        {Qt::Key_Control, Qt::AltModifier, "Ctrl while Alt is held"},
+        {Qt::Key_F10, Qt::ControlModifier, "Ctrl+F10"},
+    };
+    for (const auto& c : cases) {
+        Form.reset();
+        Create({"/s"});
+        Form->show();
+        QKeyEvent e(QEvent::KeyPress, c.key, c.held);
+        Send(Form->windowHandle(), e);
+        EXPECT_EQ(Form->SlideShow(), nullptr) << c.what << " kept the saver running";
+    }
+}
+
+TEST(ScaleToDevicePixels, LengthsGrowWithTheRatioAndZeroStaysOff) {
+    const struct {
+        double ratio;
+        uint16_t size, frame, shadow, padding;
+        uint16_t wantSize, wantFrame, wantShadow, wantPadding;
+        double wantRatio;
+    } cases[] = {
+        {1.0, 500, 1, 5, 5, 500, 1, 5, 5, 1.0},
+        {2.0, 500, 1, 5, 5, 1000, 2, 10, 10, 2.0},
+        {1.5, 500, 1, 5, 5, 750, 2, 8, 8, 1.5},
+        {2.0, 0, 0, 0, 0, 0, 0, 0, 0, 2.0},           // natural size, no frame, no shadow
+        {0.5, 500, 1, 1, 1, 250, 1, 1, 1, 0.5},       // a length that is set stays at least 1
+        {3.0, 60000, 1, 5, 5, 65535, 3, 15, 15, 3.0}, // clamped to the 16-bit range
+        {0.0, 500, 1, 5, 5, 500, 1, 5, 5, 1.0},       // no ratio known: 1
+        {std::nan(""), 500, 1, 5, 5, 500, 1, 5, 5, 1.0},
+    };
+    for (const auto& c : cases) {
+        TSlideShowProperties p;
+        p.Size = c.size, p.FrameWidth = c.frame, p.Shadow = c.shadow, p.Padding = c.padding;
+        ScaleToDevicePixels(p, c.ratio);
+        EXPECT_EQ(p.Size, c.wantSize) << c.ratio;
+        EXPECT_EQ(p.FrameWidth, c.wantFrame) << c.ratio;
+        EXPECT_EQ(p.Shadow, c.wantShadow) << c.ratio;
+        EXPECT_EQ(p.Padding, c.wantPadding) << c.ratio;
+        EXPECT_EQ(p.PixelRatio, c.wantRatio) << c.ratio;
+    }
 }
 
 TEST_F(MainFormTest, LosingTheActivationToAnotherProgramCloses) {
