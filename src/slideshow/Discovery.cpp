@@ -130,7 +130,25 @@ std::wstring CollationKey(const std::string& path, locale_t loc) {
 
 } // namespace
 
-void SortPicturesByName(std::vector<std::string>& pictures) {
+namespace {
+
+// Thrown by the sort's comparison once a stop is requested; never leaves this file.
+struct SortStopped {};
+
+// Whether a stop has been requested, looked at every 1024th call only.
+class StopPoll {
+public:
+    explicit StopPoll(const StopSignal* stop) : FStop(stop) {}
+    bool operator()() { return FStop != nullptr && (++FCalls & 1023) == 0 && FStop->Requested(); }
+
+private:
+    const StopSignal* FStop;
+    uint32_t FCalls = 0;
+};
+
+} // namespace
+
+void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* stop) {
     const locale_t loc = UserLocale();
     struct Item {
         std::wstring Key;
@@ -138,18 +156,32 @@ void SortPicturesByName(std::vector<std::string>& pictures) {
     };
     std::vector<Item> items;
     items.reserve(pictures.size());
-    for (std::string& p : pictures)
-        items.push_back(Item{CollationKey(p, loc), std::move(p)});
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.Key < b.Key; });
+    StopPoll stopped(stop);
+    // The keys, then the sort: both long for a large list, so both give up at a stop and leave
+    // the paths as they are at that moment.
+    size_t keyed = 0;
+    for (; keyed < pictures.size() && !stopped(); ++keyed)
+        items.push_back(Item{CollationKey(pictures[keyed], loc), std::move(pictures[keyed])});
+    if (keyed == pictures.size()) {
+        try {
+            std::sort(items.begin(), items.end(), [&stopped](const Item& a, const Item& b) {
+                if (stopped()) throw SortStopped{};
+                return a.Key < b.Key;
+            });
+        } catch (const SortStopped&) {
+            // Every item is still there, in some order.
+        }
+    }
     for (size_t i = 0; i < items.size(); ++i)
         pictures[i] = std::move(items[i].Path);
 }
 
-int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name) {
+int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,
+                          const StopSignal* stop) {
     const locale_t loc = UserLocale();
     const std::wstring wanted = CollationKey(name, loc);
-    for (size_t i = 0; i < pictures.size(); ++i) {
+    StopPoll stopped(stop);
+    for (size_t i = 0; i < pictures.size() && !stopped(); ++i) {
         if (CollationKey(pictures[i], loc) == wanted) return static_cast<int32_t>(i);
     }
     return -1;
@@ -167,9 +199,10 @@ void TSlideShowThread::OrderPictures() {
         ShuffleStrings(FPictures);
         return;
     }
-    SortPicturesByName(FPictures);
+    SortPicturesByName(FPictures, FParts.Stop.get());
+    if (Terminated()) return;
     const std::string last = RegReadString(SettingsKey, LastPictureName, "");
-    const int32_t at = FindPictureByName(FPictures, last);
+    const int32_t at = FindPictureByName(FPictures, last, FParts.Stop.get());
     if (at >= 0) FPictureIndex = at;
 }
 

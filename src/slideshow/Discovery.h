@@ -23,11 +23,13 @@ bool IsPictureFileName(const std::string& name);
 void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
                       const StopSignal* stop);
 
-// Sorts by full path with letter case ignored, in the collation of the user's locale.
-void SortPicturesByName(std::vector<std::string>& pictures);
+// Sorts by full path with letter case ignored, in the collation of the user's locale. The stop
+// signal (may be null) is looked at all along; a stop leaves the entries in some order.
+void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* stop = nullptr);
 
 // Position of the first entry equal to name with letter case ignored (the comparison of
-// SortPicturesByName), or -1.
-int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name);
+// SortPicturesByName), or -1 (also when a stop comes first).
+int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,
+                          const StopSignal* stop = nullptr);
 
 } // namespace lumadeck

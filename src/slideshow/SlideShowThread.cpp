@@ -1,5 +1,6 @@
 #include "SlideShowThread.h"
 
+#include "Errors.h"
 #include "Prefetch.h"
 #include "Surface.h"
 #include "UiBridge.h"
@@ -31,6 +32,18 @@ void LowerThreadPriority() {
 TSlideShowThread::TSlideShowThread(const TSlideShowProperties& show, Parts parts)
     : FLoader(std::make_unique<TWebImage>()), FShow(show), FParts(std::move(parts)) {
     FLoader->AutoSize = true;
+    GiveUpDecodesAtStop(*FLoader);
+}
+
+void TSlideShowThread::GiveUpDecodesAtStop(TWebImage& loader) const {
+    // The slideshow's own progress handler: a decode in progress (a file's check, a large
+    // JPEG's input pass, the rows of any picture) gives up once a stop is requested, so the
+    // worker never finishes a long decode nobody will see.
+    std::shared_ptr<StopSignal> stop = FParts.Stop;
+    loader.OnProgress = [stop](TWebImage&, TProgressStage, uint8_t, bool, const TRect&,
+                               const std::string&) {
+        if (stop && stop->Requested()) throw Error("angehalten");
+    };
 }
 
 TSlideShowThread::~TSlideShowThread() = default;

@@ -196,6 +196,8 @@ private:
         if (OnShowEvent) OnShowEvent(e);
     }
     bool ShowPictureSteps(const std::string& path);
+    // Makes the decodes of loader end with an error once a stop is requested.
+    void GiveUpDecodesAtStop(TWebImage& loader) const;
     // Starts decoding the picture after FPictureIndex ahead.
     void PrepareNext();
 
