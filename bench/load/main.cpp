@@ -248,31 +248,13 @@ std::vector<uint8_t> BmpHeader(int32_t w, int32_t h, int bpp, uint32_t compressi
     return b;
 }
 
-// A small baseline (or progressive) JPEG in memory whose frame header then claims w x h.
-std::vector<uint8_t> JpegClaiming(uint16_t w, uint16_t h, bool progressive) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = 64;
-    cinfo.image_height = 48;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(64 * 3, 128);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    jpeg_destroy_compress(&cinfo);
+// A small baseline (or progressive) JPEG whose frame header then claims w x h.
+std::vector<uint8_t> JpegClaiming(const std::string& dir, uint16_t w, uint16_t h,
+                                  bool progressive) {
+    const std::string path = dir + "/small.jpg";
+    test_support::WriteJpeg(path, 64, 48, 0x808080u, {.Progressive = progressive});
+    std::vector<uint8_t> bytes = ReadAll(path);
+    std::remove(path.c_str());
     for (size_t i = 2; i + 8 < bytes.size(); ++i) {
         if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
             bytes[i + 5] = uint8_t(h >> 8), bytes[i + 6] = uint8_t(h);
@@ -311,11 +293,11 @@ void BombCases(const std::string& dir) {
         0xFF, 0x2C, 0,   0,   0,   0,   1,    0,    1,    0,    0,    2, 2, 0x4C, 0x01, 0, 0x3B};
     add("GIF 35 B, screen 16384 x 16384", "screen.gif", gif);
     add("BMP 60 B, RLE8 16384 x 16384", "rle.bmp", BmpHeader(16384, 16384, 8, 1, {0, 1}));
-    add("JPEG claiming 16384 x 16384", "claim.jpg", JpegClaiming(16384, 16384, false));
-    add("progressive JPEG claiming 16384^2", "claim-p.jpg", JpegClaiming(16384, 16384, true));
-    add("JPEG claiming 65535 x 16000", "claim-wide.jpg", JpegClaiming(65535, 16000, false));
+    add("JPEG claiming 16384 x 16384", "claim.jpg", JpegClaiming(dir, 16384, 16384, false));
+    add("progressive JPEG claiming 16384^2", "claim-p.jpg", JpegClaiming(dir, 16384, 16384, true));
+    add("JPEG claiming 65535 x 16000", "claim-wide.jpg", JpegClaiming(dir, 65535, 16000, false));
     add("sparse x.jpg, 1.5 GiB of zeros", "zeros.jpg", {}, off_t{3} << 29);
-    add("sparse JPEG, 1.5 GiB, header first", "sparse.jpg", JpegClaiming(16384, 16384, false),
+    add("sparse JPEG, 1.5 GiB, header first", "sparse.jpg", JpegClaiming(dir, 16384, 16384, false),
         off_t{3} << 29);
     add("sparse BMP 16384^2 24 bit, 768 MiB", "sparse.bmp", BmpHeader(16384, 16384, 24, 0, {}),
         (off_t{3} << 28) + 4096);

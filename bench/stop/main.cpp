@@ -12,6 +12,7 @@
 //
 // Usage: bench_stop [tries per case (default 200)] [--worker-only | --program-only]
 #include "Clock.h"
+#include "PictureWriters.h"
 #include "SlideShow.h"
 #include "Surface.h"
 #include "UiBridge.h"
@@ -35,7 +36,6 @@
 #include <vector>
 // clang-format off
 #include <cstddef>
-#include <jpeglib.h>
 // Xlib last: its macros (None, Status, Bool) clash with Qt and the engine's names.
 #include "E2eSupport.h"
 // clang-format on
@@ -49,38 +49,20 @@ constexpr uint32_t BackgroundRgb = 0x205080;
 constexpr uint32_t BackgroundColor = 0x805020; // the same as a TColor
 
 // A photo-like JPEG (noise and gradients), so decoding it takes as long as a real photo's.
-void WriteJpeg(const std::string& path, int w, int h, bool progressive, uint32_t tint) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::exit(1);
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = unsigned(w);
-    c.image_height = unsigned(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
+void WritePhotoJpeg(const std::string& path, int w, int h, bool progressive, uint32_t tint) {
     std::mt19937 random(3);
-    std::vector<unsigned char> row(size_t(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = int(c.next_scanline);
-        for (int x = 0; x < w; ++x) {
-            const int noise = int(random() % 24);
-            row[x * 3] = uint8_t(((tint >> 16) & 0xFF) * 7 / 8 + noise);
-            row[x * 3 + 1] = uint8_t(((tint >> 8) & 0xFF) * 7 / 8 + (x + y) % 16 + noise / 2);
-            row[x * 3 + 2] = uint8_t((tint & 0xFF) * 7 / 8 + noise);
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    lumadeck::test_support::WriteJpeg(
+        path, w, h,
+        [&](int32_t y, uint32_t* row) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t noise = random() % 24;
+                const uint32_t r = ((tint >> 16) & 0xFF) * 7 / 8 + noise;
+                const uint32_t g = ((tint >> 8) & 0xFF) * 7 / 8 + (x + y) % 16 + noise / 2;
+                const uint32_t b = (tint & 0xFF) * 7 / 8 + noise;
+                row[x] = (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+            }
+        },
+        {.Quality = 90, .Progressive = progressive});
 }
 
 struct Case {
@@ -321,7 +303,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(sub);
         for (int f = 0; f < 1000; ++f) {
             if (d == 0 && f == 0) {
-                WriteJpeg(sub + "a.jpg", 1600, 1200, false, 0xC04020);
+                WritePhotoJpeg(sub + "a.jpg", 1600, 1200, false, 0xC04020);
                 continue;
             }
             std::ofstream(sub + "f" + std::to_string(f) + ".jpg");
@@ -329,10 +311,10 @@ int main(int argc, char** argv) {
     }
     const std::string big = home + "/big/";
     std::filesystem::create_directories(big);
-    WriteJpeg(big + "photo.jpg", 6000, 4000, true, 0xC04020);
+    WritePhotoJpeg(big + "photo.jpg", 6000, 4000, true, 0xC04020);
     const std::string one = home + "/one/";
     std::filesystem::create_directories(one);
-    WriteJpeg(one + "photo.jpg", 3000, 2000, false, 0xC04020);
+    WritePhotoJpeg(one + "photo.jpg", 3000, 2000, false, 0xC04020);
 
     const std::vector<Case> cases = {
         {"scan of 100,000 files", many, 1920, 1080, false},

@@ -12,7 +12,6 @@
 // clang-format off
 #include <cstddef>
 #include <cstdio>
-#include <jpeglib.h>
 // clang-format on
 #include <fcntl.h>
 #include <fstream>
@@ -258,37 +257,17 @@ TEST(BoundedMemory, HugeOrHugeClaimingFilesAreShownSmallOrSkipped) {
 
 // 20000 x 3000: left half red, right half blue, written row by row.
 void WritePanorama(const std::string& path) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = 20000;
-    cinfo.image_height = 3000;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 50, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(20000 * 3);
-    for (int x = 0; x < 20000; ++x) {
-        row[3 * x] = x < 10000 ? 255 : 0;
-        row[3 * x + 2] = x < 10000 ? 0 : 255;
-    }
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(out);
+    test_support::WriteJpeg(path, 20000, 3000,
+                            [](int32_t, uint32_t* row) {
+                                for (int x = 0; x < 20000; ++x)
+                                    row[x] = x < 10000 ? 0xFF0000u : 0x0000FFu;
+                            },
+                            {.Quality = 80});
 }
 
 TEST(BoundedMemory, APanoramaBeyondTheOldSideLimitIsShown) {
     TempDir dir;
-    const std::string path = (dir.Path() / "panorama.jpg").string();
+    const std::string path = dir / "panorama.jpg";
     WritePanorama(path);
     TWebImage image;
     image.Picture.LoadFromFile(path);
