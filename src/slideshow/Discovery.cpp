@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FileUtils.h"
 #include "FolderListing.h"
+#include "PictureCatalog.h"
 #include "Registry.h"
 #include "Settings.h"
 #include "SlideShowThread.h"
@@ -43,6 +44,15 @@ struct Frame {
 
 void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
                       const StopSignal* stop) {
+    FindPictureFiles(
+        folder, pictures, stop,
+        [stop](const std::string& path, TFolderIdentity& id, std::vector<TFolderEntry>& entries) {
+            return ListFolder(path, id, entries, stop);
+        });
+}
+
+void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
+                      const StopSignal* stop, const TFolderLister& list) {
     std::unordered_set<TFolderIdentity, TFolderIdentityHash> scanned;
     // An explicit stack instead of recursion: a tree of any depth cannot overflow the
     // thread's stack.
@@ -50,7 +60,7 @@ void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictu
     auto enter = [&](std::string path) {
         Frame f;
         TFolderIdentity id;
-        if (!ListFolder(path, id, f.Entries, stop)) return;
+        if (!list(path, id, f.Entries)) return;
         if (!scanned.insert(id).second) return; // reached again through a link
         f.Path = std::move(path);
         stack.push_back(std::move(f));
@@ -191,6 +201,10 @@ int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::s
 // --- The worker's side -------------------------------------------------------------------------
 
 void TSlideShowThread::FindPictures(const std::string& folder) {
+    if (FCatalog) {
+        FCatalog->Scan(FPictures, FParts.Stop.get()); // also fills the picture index
+        return;
+    }
     FindPictureFiles(folder, FPictures, FParts.Stop.get());
 }
 
@@ -208,6 +222,7 @@ void TSlideShowThread::OrderPictures() {
 
 void TSlideShowThread::PassBookkeeping() {
     if (FShownThisPass == static_cast<int32_t>(FPictures.size())) {
+        TakeRescannedPictures();
         if (FRandomOrder) ShuffleStrings(FPictures);
         FShownThisPass = 0;
     }

@@ -1,7 +1,10 @@
 #pragma once
 // Building and ordering the picture list: the folder scan and the name order with its
 // resume point. Free functions, so the scan can also be measured on its own.
+#include "FolderListing.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,15 @@ bool IsPictureFileName(const std::string& name);
 // before each entry; a stop ends the scan at every depth and keeps what was found.
 void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
                       const StopSignal* stop);
+
+// How a scan lists one folder (path ends in '/', or is empty): like ListFolder, true with the
+// folder's identity and entries, or false when it cannot be read.
+using TFolderLister = std::function<bool(const std::string& path, TFolderIdentity& identity,
+                                         std::vector<TFolderEntry>& entries)>;
+
+// The same scan with the listings taken from list (for example from a stored copy).
+void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
+                      const StopSignal* stop, const TFolderLister& list);
 
 // Sorts by full path with letter case ignored, in the collation of the user's locale.
 void SortPicturesByName(std::vector<std::string>& pictures);

@@ -1,5 +1,6 @@
 #include "SlideShowThread.h"
 
+#include "PictureCatalog.h"
 #include "Prefetch.h"
 #include "Surface.h"
 #include "UiBridge.h"
@@ -101,10 +102,12 @@ void TSlideShowThread::Execute() {
     FShownThisPass = 0;
     PaintBackground();
     if (IsAlbum()) LayoutAlbumGrid();
-    const TRect banner = ShowBanner();
-    FindPictures(FShow.Folder);
+    // The banner only while a scan runs: a list the index holds is there at once.
+    const bool indexed = TakePicturesFromIndex();
+    const TRect banner = indexed ? TRect{} : ShowBanner();
+    if (!indexed) FindPictures(FShow.Folder);
     OrderPictures();
-    EraseBanner(banner);
+    if (!indexed) EraseBanner(banner);
     if (FPictures.empty()) {
         // Asked for even after a stop during the scan; the bridge cancels it when the program
         // is ending.

@@ -1,6 +1,6 @@
 // The slideshow draws its searching banner as text, which needs a QGuiApplication; without a
-// display the tests use Qt's offscreen platform. The settings store goes to a temporary
-// folder, so no test touches the user's own settings.
+// display the tests use Qt's offscreen platform. The settings store and the picture index go
+// to a temporary folder, so no test touches the user's own settings or cache.
 #include <QtGui/QGuiApplication>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     if (pattern == nullptr) return 2;
     const std::string config = pattern;
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (config + "/cache").c_str(), 1);
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

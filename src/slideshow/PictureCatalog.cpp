@@ -1,0 +1,263 @@
+#include "PictureCatalog.h"
+
+#include "Clock.h"
+#include "Discovery.h"
+#include "StrUtilsEx.h"
+
+#include <cerrno>
+#include <chrono>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace lumadeck {
+
+namespace {
+
+// Folders listed per write transaction during a rescan: a kill loses at most this much work,
+// and no transaction keeps other processes' writers waiting long.
+constexpr size_t kFoldersPerWrite = 256;
+
+// A folder changed less than this long before it was listed may change again within the
+// same tick of its modification time without the time moving on; such a folder is stored as
+// not known to be current, so the next rescan lists it again.
+constexpr int64_t kRacyNs = 2'000'000'000;
+
+int64_t WallClockNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// An order-sensitive fingerprint of a list, to see whether a rescan changed anything.
+uint64_t Fingerprint(const std::vector<std::string>& list) {
+    uint64_t h = 1469598103934665603ull;
+    for (const std::string& s : list) {
+        for (unsigned char c : s)
+            h = (h ^ c) * 1099511628211ull;
+        h = (h ^ 0x100) * 1099511628211ull; // the end of one entry
+    }
+    return h;
+}
+
+// The rescan gives way to everything else on the machine.
+void LowestThreadPriority() {
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    (void)setpriority(PRIO_PROCESS, tid, 19);
+}
+
+} // namespace
+
+PictureCatalog::PictureCatalog(const std::string& folder, const std::string& indexFolder,
+                               bool sortFresh)
+    : FSortFresh(sortFresh), FQuit(std::make_unique<StopSignal>()) {
+    FRoot = folder;
+    AddBackslash(FRoot);
+    // A relative folder names different trees from different working folders.
+    if (FRoot.empty() || FRoot[0] != '/' || indexFolder.empty()) return;
+    FIndex = PictureIndex::Open(indexFolder);
+}
+
+PictureCatalog::~PictureCatalog() {
+    FQuit->Request();
+    if (FThread.joinable()) FThread.join();
+}
+
+bool PictureCatalog::Load(std::vector<std::string>& pictures) {
+    if (!FIndex) return false;
+    bool complete = false;
+    if (!FIndex->Load(FRoot, FRecords, complete)) return false;
+    NoteLoadedRecords();
+    if (!complete) return false;
+    std::vector<std::string> found;
+    Walk(Listing::Stored, found, nullptr);
+    if (found.empty()) return false;
+    FBaseline = Fingerprint(found);
+    pictures.insert(pictures.end(), found.begin(), found.end());
+    StartBackground(true);
+    return true;
+}
+
+void PictureCatalog::NoteLoadedRecords() {
+    FLoadedPaths.clear();
+    FLoadedPaths.reserve(FRecords.size());
+    for (const auto& [path, record] : FRecords)
+        FLoadedPaths.push_back(path);
+}
+
+void PictureCatalog::Scan(std::vector<std::string>& pictures, const StopSignal* stop) {
+    if (!FIndex) {
+        FindPictureFiles(FRoot, pictures, stop);
+        return;
+    }
+    // Records of an earlier walk that did not get to its end are still good where their
+    // folders have not changed (Load has read them when it was called).
+    bool complete = false;
+    if (FLoadedPaths.empty() && FIndex->Load(FRoot, FRecords, complete)) NoteLoadedRecords();
+    std::vector<std::string> found;
+    Walk(Listing::Refresh, found, stop);
+    FBaseline = Fingerprint(found);
+    pictures.insert(pictures.end(), found.begin(), found.end());
+    // Nothing may be removed, nor the root marked, after a walk that was cut short.
+    if (stop != nullptr && stop->Requested()) FVisited.clear();
+    StartBackground(false);
+}
+
+void PictureCatalog::Walk(Listing how, std::vector<std::string>& pictures, const StopSignal* stop) {
+    FVisited.clear();
+    FindPictureFiles(FRoot, pictures, stop,
+                     [&](const std::string& path, TFolderIdentity& identity,
+                         std::vector<TFolderEntry>& entries) {
+                         return List(how, path, identity, entries, stop);
+                     });
+}
+
+bool PictureCatalog::List(Listing how, const std::string& path, TFolderIdentity& identity,
+                          std::vector<TFolderEntry>& entries, const StopSignal* stop) {
+    auto it = FRecords.find(path);
+    auto useStored = [&]() {
+        if (!DecodeFolderEntries(it->second.Entries, entries)) return false;
+        identity = it->second.Identity;
+        return true;
+    };
+    if (how == Listing::Stored) return it != FRecords.end() && useStored();
+
+    FVisited.insert(path);
+    if (it != FRecords.end()) {
+        TFolderIdentity now;
+        int64_t modified = 0;
+        if (!StatFolder(path, now, modified)) {
+            // Cannot be reached now (a share offline, access taken away): its pictures stay
+            // until it is back. A folder really gone is no longer listed by its parent.
+            if (useStored()) return true;
+        } else if (now == it->second.Identity && modified == it->second.ModifiedNs &&
+                   modified != 0 && useStored()) {
+            return true;
+        }
+    }
+    std::vector<TFolderEntry> listed;
+    int64_t modified = 0;
+    if (!ListFolder(path, identity, listed, stop, &modified)) {
+        return it != FRecords.end() && useStored();
+    }
+    entries.clear();
+    for (TFolderEntry& e : listed) {
+        if (e.Kind == TEntryKind::Folder ||
+            (e.Kind == TEntryKind::File && IsPictureFileName(e.Name)))
+            entries.push_back(std::move(e));
+    }
+    if (stop != nullptr && stop->Requested()) return true; // maybe cut short: not stored
+    TFolderRecord record;
+    record.Identity = identity;
+    const int64_t now = WallClockNs();
+    record.ModifiedNs = (modified > now - kRacyNs) ? 0 : modified;
+    record.Entries = EncodeFolderEntries(entries);
+    FChanged.emplace_back(path, record);
+    FRecords[path] = std::move(record);
+    if (FFlushWhileWalking && FChanged.size() >= kFoldersPerWrite) Flush(false);
+    return true;
+}
+
+void PictureCatalog::Flush(bool walkComplete) {
+    if (!FIndex || !FIndex->Usable()) {
+        FChanged.clear();
+        return;
+    }
+    std::vector<std::string> gone;
+    if (walkComplete) {
+        for (const std::string& path : FLoadedPaths) {
+            if (!FVisited.count(path)) gone.push_back(path);
+        }
+        for (const std::string& path : gone)
+            FRecords.erase(path);
+    }
+    // Written in slices, so that no transaction keeps another process waiting long.
+    size_t from = 0;
+    do {
+        const size_t to = std::min(FChanged.size(), from + kFoldersPerWrite);
+        std::vector<std::pair<std::string, TFolderRecord>> slice(
+            std::make_move_iterator(FChanged.begin() + static_cast<ptrdiff_t>(from)),
+            std::make_move_iterator(FChanged.begin() + static_cast<ptrdiff_t>(to)));
+        const bool last = to == FChanged.size();
+        const bool ok = FIndex->Store(slice, last ? gone : std::vector<std::string>{},
+                                      last && walkComplete ? FRoot : std::string());
+        if (!ok) break;
+        from = to;
+    } while (from < FChanged.size());
+    FChanged.clear();
+}
+
+void PictureCatalog::StartBackground(bool rescan) {
+    if (FThread.joinable() || !FIndex) return;
+    {
+        std::lock_guard lock(FMutex);
+        FBackgroundDone = false;
+    }
+    try {
+        FThread = std::thread([this, rescan] { Background(rescan); });
+    } catch (...) {
+        // No thread: the index is not refreshed this time.
+        std::lock_guard lock(FMutex);
+        FBackgroundDone = true;
+    }
+}
+
+void PictureCatalog::Background(bool rescan) {
+    pthread_setname_np(pthread_self(), "lumadeck-index");
+    LowestThreadPriority();
+    try {
+        if (!rescan) {
+            // Storing what the scan listed; a walk cut short is stored as far as it got.
+            Flush(!FVisited.empty());
+        } else {
+            std::vector<std::string> fresh = RescanNow();
+            const uint64_t print = Fingerprint(fresh);
+            if (!FQuit->Requested() && !fresh.empty() && print != FBaseline) {
+                FBaseline = print;
+                if (FSortFresh) SortPicturesByName(fresh);
+                std::lock_guard lock(FMutex);
+                FFresh = std::move(fresh);
+                FFreshReady = true;
+            }
+        }
+    } catch (...) {
+        // Out of memory, or the like: the show goes on with the list it has.
+    }
+    std::lock_guard lock(FMutex);
+    FBackgroundDone = true;
+}
+
+std::vector<std::string> PictureCatalog::RescanNow() {
+    NoteLoadedRecords();
+    std::vector<std::string> fresh;
+    FFlushWhileWalking = true;
+    Walk(Listing::Refresh, fresh, FQuit.get());
+    FFlushWhileWalking = false;
+    Flush(!FQuit->Requested());
+    return fresh;
+}
+
+bool PictureCatalog::TakeFresh(std::vector<std::string>& pictures) {
+    bool taken = false;
+    {
+        std::lock_guard lock(FMutex);
+        if (FFreshReady) {
+            pictures = std::move(FFresh);
+            FFresh.clear();
+            FFreshReady = false;
+            taken = true;
+        }
+        if (!FBackgroundDone) return taken;
+    }
+    // The last rescan has ended: the next one starts now, for the pass after this one.
+    if (FThread.joinable()) FThread.join();
+    StartBackground(true);
+    return taken;
+}
+
+void PictureCatalog::WaitForBackground() {
+    if (FThread.joinable()) FThread.join();
+}
+
+} // namespace lumadeck

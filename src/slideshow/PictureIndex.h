@@ -1,0 +1,92 @@
+#pragma once
+// The picture index: a cache, kept in an SQLite database, of what the folders of picture trees
+// held when they were last listed, so that a start can take its picture list from it at once
+// instead of walking a slow share. Per folder it keeps the folder's identity, its modification
+// time and its entries (pictures and subfolders, in listing order); per picture folder tree
+// (root) whether a walk over all of it has been stored.
+//
+// A cache, never a source of errors: nothing here throws. A database that is missing, damaged
+// or of another layout is made again from scratch (when no other process has it open); one
+// that cannot be opened, read or written (read-only or full disk, locked by another process)
+// makes the calls fail, and the caller goes on without it. Several processes share the file:
+// it is in WAL mode, so readers never wait for a writer, and every write is one short
+// transaction.
+#include "FolderListing.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace lumadeck {
+
+// One folder as it was last listed. Entries holds the subfolders and pictures in listing
+// order, encoded by EncodeFolderEntries.
+struct TFolderRecord {
+    TFolderIdentity Identity;
+    int64_t ModifiedNs = 0; // 0: not known to be current; list it again
+    std::string Entries;
+};
+
+// Folder path (ending in '/') to its record.
+using TFolderRecords = std::unordered_map<std::string, TFolderRecord>;
+
+// Entries as stored: per entry one kind byte ('d' folder, 'p' picture), the name and a zero
+// byte. Only folders and files are kept; Other entries are left out.
+std::string EncodeFolderEntries(const std::vector<TFolderEntry>& entries);
+// The entries back; false (entries empty) when the text is not a valid encoding.
+bool DecodeFolderEntries(const std::string& encoded, std::vector<TFolderEntry>& entries);
+
+// ${XDG_CACHE_HOME:-$HOME/.cache}/lumadeck/ (XDG_CACHE_HOME only when absolute); empty when
+// neither gives an absolute folder.
+std::string DefaultPictureIndexFolder();
+
+class PictureIndex {
+public:
+    // The database file's name in its folder; the number is the layout's version.
+    static constexpr const char* FileName = "picture-index-1.sqlite";
+
+    // Opens (making folder and database when needed) the index in folder. Null when it cannot
+    // be used now.
+    static std::unique_ptr<PictureIndex> Open(const std::string& folder);
+    ~PictureIndex();
+    PictureIndex(const PictureIndex&) = delete;
+    PictureIndex& operator=(const PictureIndex&) = delete;
+
+    // The records of root (ending in '/') and every folder below it, and whether a walk over
+    // all of root has been stored. False when the index cannot be read (the records are then
+    // empty).
+    bool Load(const std::string& root, TFolderRecords& records, bool& complete);
+
+    // Stores the records (replacing those of the same paths) and removes the records of the
+    // paths in gone, in one transaction; with completeRoot non-empty, also notes that a walk
+    // over all of that root is stored. False when the write failed; the index is then left
+    // alone by later calls of this object.
+    bool Store(const std::vector<std::pair<std::string, TFolderRecord>>& records,
+               const std::vector<std::string>& gone, const std::string& completeRoot = {});
+
+    // False once a read or write has failed.
+    bool Usable() const { return FDb != nullptr; }
+
+private:
+    PictureIndex(std::string folder, int lockFd);
+    bool Connect(bool& damaged);
+    // Removes a damaged database and makes a new one; false when another process has it open
+    // or the new one cannot be made.
+    bool Rebuild();
+    void Disconnect();
+    // The database file is still the one opened (not deleted or replaced by hand).
+    bool StillOurs() const;
+
+    std::string FFolder;
+    std::string FPath;
+    int FLockFd = -1;
+    sqlite3* FDb = nullptr;
+    uint64_t FDevice = 0;
+    uint64_t FInode = 0;
+};
+
+} // namespace lumadeck
