@@ -66,17 +66,18 @@ PictureCatalog::~PictureCatalog() {
 
 bool PictureCatalog::Load(std::vector<std::string>& pictures) {
     if (!FIndex) return false;
-    bool complete = false;
-    if (!FIndex->Load(FRoot, FRecords, complete)) return false;
-    NoteLoadedRecords();
-    if (!complete) return false;
-    std::vector<std::string> found;
-    Walk(Listing::Stored, found, nullptr);
-    if (found.empty()) return false;
-    FBaseline = Fingerprint(found);
-    pictures.insert(pictures.end(), found.begin(), found.end());
+    const size_t before = pictures.size();
+    if (!FIndex->LoadList(FRoot, pictures, FBaseline)) return false;
+    if (pictures.size() == before) return false; // nothing to show: scan, as without an index
+    // The folder records are read by the rescan, off the way to the first picture.
     StartBackground(true);
     return true;
+}
+
+void PictureCatalog::LoadRecords() {
+    if (FRecordsLoaded) return;
+    FRecordsLoaded = true;
+    if (FIndex) FIndex->Load(FRoot, FRecords);
 }
 
 void PictureCatalog::NoteLoadedRecords() {
@@ -92,28 +93,33 @@ void PictureCatalog::Scan(std::vector<std::string>& pictures, const StopSignal* 
         return;
     }
     // Records of an earlier walk that did not get to its end are still good where their
-    // folders have not changed (Load has read them when it was called).
-    bool complete = false;
-    if (FLoadedPaths.empty() && FIndex->Load(FRoot, FRecords, complete)) NoteLoadedRecords();
+    // folders have not changed.
+    LoadRecords();
+    NoteLoadedRecords();
     std::vector<std::string> found;
-    Walk(Listing::Refresh, found, stop);
-    FBaseline = Fingerprint(found);
-    pictures.insert(pictures.end(), found.begin(), found.end());
-    // Nothing may be removed, nor the root marked, after a walk that was cut short.
-    if (stop != nullptr && stop->Requested()) FVisited.clear();
+    Walk(found, stop);
+    if (stop != nullptr && stop->Requested()) {
+        // Nothing may be removed, nor a list stored, after a walk that was cut short.
+        FVisited.clear();
+    } else {
+        FBaseline = Fingerprint(found);
+        FScanned = found;
+        FScanComplete = true;
+    }
+    pictures.insert(pictures.end(), std::make_move_iterator(found.begin()),
+                    std::make_move_iterator(found.end()));
     StartBackground(false);
 }
 
-void PictureCatalog::Walk(Listing how, std::vector<std::string>& pictures, const StopSignal* stop) {
+void PictureCatalog::Walk(std::vector<std::string>& pictures, const StopSignal* stop) {
     FVisited.clear();
-    FindPictureFiles(FRoot, pictures, stop,
-                     [&](const std::string& path, TFolderIdentity& identity,
-                         std::vector<TFolderEntry>& entries) {
-                         return List(how, path, identity, entries, stop);
-                     });
+    FindPictureFiles(
+        FRoot, pictures, stop,
+        [&](const std::string& path, TFolderIdentity& identity,
+            std::vector<TFolderEntry>& entries) { return List(path, identity, entries, stop); });
 }
 
-bool PictureCatalog::List(Listing how, const std::string& path, TFolderIdentity& identity,
+bool PictureCatalog::List(const std::string& path, TFolderIdentity& identity,
                           std::vector<TFolderEntry>& entries, const StopSignal* stop) {
     auto it = FRecords.find(path);
     auto useStored = [&]() {
@@ -121,8 +127,6 @@ bool PictureCatalog::List(Listing how, const std::string& path, TFolderIdentity&
         identity = it->second.Identity;
         return true;
     };
-    if (how == Listing::Stored) return it != FRecords.end() && useStored();
-
     FVisited.insert(path);
     if (it != FRecords.end()) {
         TFolderIdentity now;
@@ -155,11 +159,12 @@ bool PictureCatalog::List(Listing how, const std::string& path, TFolderIdentity&
     record.Entries = EncodeFolderEntries(entries);
     FChanged.emplace_back(path, record);
     FRecords[path] = std::move(record);
-    if (FFlushWhileWalking && FChanged.size() >= kFoldersPerWrite) Flush(false);
+    if (FFlushWhileWalking && FChanged.size() >= kFoldersPerWrite) Flush(false, nullptr, 0);
     return true;
 }
 
-void PictureCatalog::Flush(bool walkComplete) {
+void PictureCatalog::Flush(bool walkComplete, const std::vector<std::string>* list,
+                           uint64_t fingerprint) {
     if (!FIndex || !FIndex->Usable()) {
         FChanged.clear();
         return;
@@ -172,6 +177,9 @@ void PictureCatalog::Flush(bool walkComplete) {
         for (const std::string& path : gone)
             FRecords.erase(path);
     }
+    PictureIndex::TRootList root{FRoot, list, fingerprint};
+    const bool storeList = walkComplete && list != nullptr && fingerprint != FStoredPrint;
+    if (FChanged.empty() && gone.empty() && !storeList) return; // nothing new to write
     // Written in slices, so that no transaction keeps another process waiting long.
     size_t from = 0;
     do {
@@ -181,8 +189,9 @@ void PictureCatalog::Flush(bool walkComplete) {
             std::make_move_iterator(FChanged.begin() + static_cast<ptrdiff_t>(to)));
         const bool last = to == FChanged.size();
         const bool ok = FIndex->Store(slice, last ? gone : std::vector<std::string>{},
-                                      last && walkComplete ? FRoot : std::string());
+                                      last && storeList ? &root : nullptr);
         if (!ok) break;
+        if (last && storeList) FStoredPrint = fingerprint;
         from = to;
     } while (from < FChanged.size());
     FChanged.clear();
@@ -209,7 +218,10 @@ void PictureCatalog::Background(bool rescan) {
     try {
         if (!rescan) {
             // Storing what the scan listed; a walk cut short is stored as far as it got.
-            Flush(!FVisited.empty());
+            Flush(FScanComplete, FScanComplete ? &FScanned : nullptr, FBaseline);
+            FScanned.clear();
+            FScanned.shrink_to_fit();
+            FScanComplete = false;
         } else {
             std::vector<std::string> fresh = RescanNow();
             const uint64_t print = Fingerprint(fresh);
@@ -229,12 +241,15 @@ void PictureCatalog::Background(bool rescan) {
 }
 
 std::vector<std::string> PictureCatalog::RescanNow() {
+    LoadRecords();
     NoteLoadedRecords();
+    if (FStoredPrint == 0) FStoredPrint = FBaseline; // the list stored is the one given
     std::vector<std::string> fresh;
     FFlushWhileWalking = true;
-    Walk(Listing::Refresh, fresh, FQuit.get());
+    Walk(fresh, FQuit.get());
     FFlushWhileWalking = false;
-    Flush(!FQuit->Requested());
+    const bool complete = !FQuit->Requested();
+    Flush(complete, complete ? &fresh : nullptr, Fingerprint(fresh));
     return fresh;
 }
 

@@ -62,13 +62,15 @@ public:
     std::vector<std::string> RescanNow();
 
 private:
-    enum class Listing { Stored, Refresh };
-    bool List(Listing how, const std::string& path, TFolderIdentity& identity,
+    // One folder of a walk: its stored entries when it has not changed since (or cannot be
+    // reached now), else a new listing, noted for storing.
+    bool List(const std::string& path, TFolderIdentity& identity,
               std::vector<TFolderEntry>& entries, const StopSignal* stop);
-    void Walk(Listing how, std::vector<std::string>& pictures, const StopSignal* stop);
-    // Stores the records listed so far (with the end of a complete walk: the removal of the
-    // folders it no longer met, and the root's mark).
-    void Flush(bool walkComplete);
+    void Walk(std::vector<std::string>& pictures, const StopSignal* stop);
+    // Stores the records listed so far; at the end of a complete walk also the removal of the
+    // folders it no longer met, and its list (unless the same list is stored already).
+    void Flush(bool walkComplete, const std::vector<std::string>* list, uint64_t fingerprint);
+    void LoadRecords();
     void Background(bool rescan);
     void StartBackground(bool rescan);
     void NoteLoadedRecords();
@@ -81,7 +83,11 @@ private:
     std::unordered_set<std::string> FVisited;
     std::vector<std::pair<std::string, TFolderRecord>> FChanged;
     bool FFlushWhileWalking = false;
-    uint64_t FBaseline = 0; // fingerprint of the list given last
+    bool FRecordsLoaded = false;
+    uint64_t FBaseline = 0;            // fingerprint of the list given last
+    uint64_t FStoredPrint = 0;         // fingerprint of the list stored last
+    std::vector<std::string> FScanned; // a complete scan's list, until it is stored
+    bool FScanComplete = false;
 
     std::unique_ptr<StopSignal> FQuit;
     std::thread FThread;

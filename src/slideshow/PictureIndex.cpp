@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sqlite3.h>
@@ -25,7 +26,8 @@ constexpr int kWriteWaitMs = 2000;
 
 const char* const kSchema = "CREATE TABLE folders(path BLOB PRIMARY KEY, device INTEGER, "
                             "inode INTEGER, modified INTEGER, entries BLOB);"
-                            "CREATE TABLE roots(path BLOB PRIMARY KEY, complete INTEGER);";
+                            "CREATE TABLE roots(path BLOB PRIMARY KEY, pictures BLOB, "
+                            "fingerprint INTEGER);";
 
 bool IsDamage(int rc) {
     rc &= 0xFF;
@@ -256,8 +258,9 @@ bool PictureIndex::Connect(bool& damaged) {
         if (rc != SQLITE_OK) return fail(rc);
     }
     // Losing the last transactions at a power cut is fine for a cache; damage is not, and WAL
-    // with NORMAL does not risk it.
+    // with NORMAL does not risk it. The log is cut back after use, so it never stays large.
     Exec(FDb, "PRAGMA synchronous=NORMAL");
+    Exec(FDb, "PRAGMA journal_size_limit=4194304");
     struct stat st {};
     if (stat(FPath.c_str(), &st) != 0) return fail(SQLITE_CANTOPEN);
     FDevice = static_cast<uint64_t>(st.st_dev);
@@ -276,57 +279,70 @@ bool PictureIndex::StillOurs() const {
            static_cast<uint64_t>(st.st_ino) == FInode;
 }
 
-bool PictureIndex::Load(const std::string& root, TFolderRecords& records, bool& complete) {
-    records.clear();
-    complete = false;
+bool PictureIndex::LoadList(const std::string& root, std::vector<std::string>& pictures,
+                            uint64_t& fingerprint) {
     if (FDb == nullptr || root.empty() || root.back() != '/') return false;
     sqlite3_busy_timeout(FDb, kReadWaitMs);
-    int rc = Exec(FDb, "BEGIN");
-    bool ok = rc == SQLITE_OK;
-    if (ok) {
-        Statement s(FDb, "SELECT complete FROM roots WHERE path = ?1");
-        ok = s.Ok();
-        if (ok) {
-            s.Blob(1, root);
-            rc = s.Step();
-            if (rc == SQLITE_ROW) complete = s.ColumnInt(0) != 0;
-            ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-        } else {
-            rc = s.Rc();
-        }
+    Statement s(FDb, "SELECT pictures, fingerprint FROM roots WHERE path = ?1");
+    if (!s.Ok()) return Failed(s.Rc());
+    s.Blob(1, root);
+    const int rc = s.Step();
+    if (rc == SQLITE_DONE) return false;
+    if (rc != SQLITE_ROW) return Failed(rc);
+    fingerprint = static_cast<uint64_t>(s.ColumnInt(1));
+    // Paths below root, each ended by a zero byte.
+    const char* p = static_cast<const char*>(sqlite3_column_blob(*s, 0));
+    const size_t n = static_cast<size_t>(sqlite3_column_bytes(*s, 0));
+    if (p == nullptr || n == 0 || p[n - 1] != '\0') return false;
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i)
+        count += p[i] == '\0';
+    pictures.reserve(pictures.size() + count);
+    for (const char* end = p + n; p < end;) {
+        const size_t len = std::strlen(p);
+        std::string path;
+        path.reserve(root.size() + len);
+        path.append(root).append(p, len);
+        pictures.push_back(std::move(path));
+        p += len + 1;
     }
-    if (ok) {
-        Statement s(FDb, "SELECT path, device, inode, modified, entries FROM folders "
-                         "WHERE path >= ?1 AND path < ?2");
-        ok = s.Ok();
-        rc = s.Rc();
-        if (ok) {
-            s.Blob(1, root);
-            s.Blob(2, PastPrefix(root));
-            while ((rc = s.Step()) == SQLITE_ROW) {
-                TFolderRecord r;
-                r.Identity.Device = static_cast<uint64_t>(s.ColumnInt(1));
-                r.Identity.Inode = static_cast<uint64_t>(s.ColumnInt(2));
-                r.ModifiedNs = s.ColumnInt(3);
-                r.Entries = s.ColumnBlob(4);
-                records.emplace(s.ColumnBlob(0), std::move(r));
-            }
-            ok = rc == SQLITE_DONE;
-        }
+    return true;
+}
+
+bool PictureIndex::Failed(int rc) {
+    // A damaged file is made again, so this start's scan can fill it; otherwise (a lock held
+    // too long, a read error) the index is left alone for this run.
+    if (!IsDamage(rc) || !Rebuild()) Disconnect();
+    return false;
+}
+
+bool PictureIndex::Load(const std::string& root, TFolderRecords& records) {
+    records.clear();
+    if (FDb == nullptr || root.empty() || root.back() != '/') return false;
+    sqlite3_busy_timeout(FDb, kReadWaitMs);
+    Statement s(FDb, "SELECT path, device, inode, modified, entries FROM folders "
+                     "WHERE path >= ?1 AND path < ?2");
+    if (!s.Ok()) return Failed(s.Rc());
+    s.Blob(1, root);
+    s.Blob(2, PastPrefix(root));
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+        TFolderRecord r;
+        r.Identity.Device = static_cast<uint64_t>(s.ColumnInt(1));
+        r.Identity.Inode = static_cast<uint64_t>(s.ColumnInt(2));
+        r.ModifiedNs = s.ColumnInt(3);
+        r.Entries = s.ColumnBlob(4);
+        records.emplace(s.ColumnBlob(0), std::move(r));
     }
-    Exec(FDb, ok ? "COMMIT" : "ROLLBACK");
-    if (!ok) {
+    if (rc != SQLITE_DONE) {
         records.clear();
-        complete = false;
-        // A damaged file is made again, so this start's scan can fill it; otherwise (a lock
-        // held too long, a read error) the index is left alone for this run.
-        if (!IsDamage(rc) || !Rebuild()) Disconnect();
+        return Failed(rc);
     }
-    return ok;
+    return true;
 }
 
 bool PictureIndex::Store(const std::vector<std::pair<std::string, TFolderRecord>>& records,
-                         const std::vector<std::string>& gone, const std::string& completeRoot) {
+                         const std::vector<std::string>& gone, const TRootList* list) {
     if (FDb == nullptr) return false;
     if (!StillOurs()) {
         // Deleted (or replaced) by hand while we ran: leave the new one to the next start.
@@ -358,11 +374,19 @@ bool PictureIndex::Store(const std::vector<std::pair<std::string, TFolderRecord>
             ok = del.Run();
         }
     }
-    if (ok && !completeRoot.empty()) {
-        Statement root(FDb, "INSERT OR REPLACE INTO roots(path, complete) VALUES(?1, 1)");
+    if (ok && list != nullptr && list->Pictures != nullptr) {
+        std::string blob;
+        for (const std::string& path : *list->Pictures) {
+            if (path.compare(0, list->Root.size(), list->Root) != 0) continue;
+            blob.append(path, list->Root.size()).push_back('\0');
+        }
+        Statement root(FDb, "INSERT OR REPLACE INTO roots(path, pictures, fingerprint) "
+                            "VALUES(?1, ?2, ?3)");
         ok = root.Ok();
         if (ok) {
-            root.Blob(1, completeRoot);
+            root.Blob(1, list->Root);
+            root.Blob(2, blob);
+            root.Int(3, static_cast<int64_t>(list->Fingerprint));
             ok = root.Run();
         }
     }

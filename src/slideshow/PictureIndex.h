@@ -3,7 +3,7 @@
 // held when they were last listed, so that a start can take its picture list from it at once
 // instead of walking a slow share. Per folder it keeps the folder's identity, its modification
 // time and its entries (pictures and subfolders, in listing order); per picture folder tree
-// (root) whether a walk over all of it has been stored.
+// (root) the picture list of the last walk over all of it, ready to be taken at start.
 //
 // A cache, never a source of errors: nothing here throws. A database that is missing, damaged
 // or of another layout is made again from scratch (when no other process has it open); one
@@ -56,17 +56,27 @@ public:
     PictureIndex(const PictureIndex&) = delete;
     PictureIndex& operator=(const PictureIndex&) = delete;
 
-    // The records of root (ending in '/') and every folder below it, and whether a walk over
-    // all of root has been stored. False when the index cannot be read (the records are then
-    // empty).
-    bool Load(const std::string& root, TFolderRecords& records, bool& complete);
+    // The picture list of the last complete walk over root (ending in '/'), in scan order, and
+    // its fingerprint. False when there is none or the index cannot be read.
+    bool LoadList(const std::string& root, std::vector<std::string>& pictures,
+                  uint64_t& fingerprint);
+
+    // The records of root (ending in '/') and every folder below it. False when the index
+    // cannot be read (the records are then empty).
+    bool Load(const std::string& root, TFolderRecords& records);
+
+    // The list of a complete walk over Root: every path starts with Root.
+    struct TRootList {
+        std::string Root;
+        const std::vector<std::string>* Pictures = nullptr;
+        uint64_t Fingerprint = 0;
+    };
 
     // Stores the records (replacing those of the same paths) and removes the records of the
-    // paths in gone, in one transaction; with completeRoot non-empty, also notes that a walk
-    // over all of that root is stored. False when the write failed; the index is then left
-    // alone by later calls of this object.
+    // paths in gone, in one transaction; with list, also the list of a complete walk. False
+    // when the write failed; the index is then left alone by later calls of this object.
     bool Store(const std::vector<std::pair<std::string, TFolderRecord>>& records,
-               const std::vector<std::string>& gone, const std::string& completeRoot = {});
+               const std::vector<std::string>& gone, const TRootList* list = nullptr);
 
     // False once a read or write has failed.
     bool Usable() const { return FDb != nullptr; }
@@ -77,6 +87,8 @@ private:
     // Removes a damaged database and makes a new one; false when another process has it open
     // or the new one cannot be made.
     bool Rebuild();
+    // After a failed read: rebuilds a damaged database, or leaves the index alone. False.
+    bool Failed(int rc);
     void Disconnect();
     // The database file is still the one opened (not deleted or replaced by hand).
     bool StillOurs() const;

@@ -131,26 +131,34 @@ TEST(PictureIndexEntries, TheFolderFollowsXdgCacheHomeOrHome) {
     setenv("XDG_CACHE_HOME", saved.c_str(), 1);
 }
 
-TEST_F(IndexFixture, RecordsAreStoredAndLoadedPerRoot) {
+TEST_F(IndexFixture, RecordsAndListsAreStoredAndLoadedPerRoot) {
     auto index = PictureIndex::Open(Index); // the folder is made
     ASSERT_NE(index, nullptr);
     TFolderRecord r;
     r.Identity = {1, 2};
     r.ModifiedNs = 42;
     r.Entries = EncodeFolderEntries({{"a.jpg", TEntryKind::File}});
-    ASSERT_TRUE(index->Store({{"/r/", r}, {"/r/s/", r}, {"/rb/", r}, {"/r0/", r}}, {}, "/r/"));
+    const std::vector<std::string> pictures = {"/r/a.jpg", "/r/s/b.gif", "/elsewhere/c.jpg"};
+    const PictureIndex::TRootList list{"/r/", &pictures, 77};
+    ASSERT_TRUE(index->Store({{"/r/", r}, {"/r/s/", r}, {"/rb/", r}, {"/r0/", r}}, {}, &list));
     TFolderRecords records;
-    bool complete = false;
-    ASSERT_TRUE(index->Load("/r/", records, complete));
-    EXPECT_TRUE(complete);
+    ASSERT_TRUE(index->Load("/r/", records));
     EXPECT_EQ(records.size(), 2u);
     EXPECT_EQ(records["/r/s/"].ModifiedNs, 42);
     EXPECT_EQ(records["/r/s/"].Identity, (TFolderIdentity{1, 2}));
-    ASSERT_TRUE(index->Load("/rb/", records, complete));
-    EXPECT_FALSE(complete);
+    EXPECT_EQ(records["/r/s/"].Entries, r.Entries);
+    ASSERT_TRUE(index->Load("/rb/", records));
     EXPECT_EQ(records.size(), 1u);
+
+    std::vector<std::string> loaded;
+    uint64_t print = 0;
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"/r/a.jpg", "/r/s/b.gif"})); // below /r/ only
+    EXPECT_EQ(print, 77u);
+    EXPECT_FALSE(index->LoadList("/rb/", loaded, print)); // no complete walk stored
+
     ASSERT_TRUE(index->Store({}, {"/r/s/"}));
-    ASSERT_TRUE(index->Load("/r/", records, complete));
+    ASSERT_TRUE(index->Load("/r/", records));
     EXPECT_EQ(records.size(), 1u);
     EXPECT_EQ(fs::status(Index).permissions() & fs::perms::all, fs::perms::owner_all);
 }
@@ -178,8 +186,7 @@ TEST_F(IndexFixture, TheStoredListIsTheScanAndARescanListsOnlyChangedFolders) {
         auto index = PictureIndex::Open(Index);
         ASSERT_NE(index, nullptr);
         TFolderRecords records;
-        bool complete = false;
-        ASSERT_TRUE(index->Load(Tree + "/", records, complete));
+        ASSERT_TRUE(index->Load(Tree + "/", records));
         std::vector<std::pair<std::string, TFolderRecord>> marked;
         for (const char* name : {"/f0/", "/f4/"}) {
             TFolderRecord r = records.at(Tree + name);
@@ -199,7 +206,7 @@ TEST_F(IndexFixture, TheStoredListIsTheScanAndARescanListsOnlyChangedFolders) {
     ASSERT_TRUE(catalog.Load(list));
     catalog.WaitForBackground();
     const auto marker0 = Tree + "/f0/zz-stored.jpg";
-    EXPECT_NE(std::find(list.begin(), list.end(), marker0), list.end()); // as stored
+    EXPECT_EQ(list, scanned); // the list of the last walk, as stored
     const auto rescanned = catalog.RescanNow();
     auto expected = Scan(Tree);
     // f0 has not changed, so it was not listed again: its stored entries still count.
