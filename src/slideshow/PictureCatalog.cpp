@@ -24,6 +24,9 @@ constexpr size_t kFoldersPerWrite = 256;
 // not known to be current, so the next rescan lists it again.
 constexpr int64_t kRacyNs = 2'000'000'000;
 
+// At most one rescan in this time: each looks at every folder of the tree.
+constexpr std::chrono::minutes kRescanEvery{5};
+
 int64_t WallClockNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -199,6 +202,7 @@ void PictureCatalog::Flush(bool walkComplete, const std::vector<std::string>* li
 
 void PictureCatalog::StartBackground(bool rescan) {
     if (FThread.joinable() || !FIndex) return;
+    if (rescan) FRescanStarted = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(FMutex);
         FBackgroundDone = false;
@@ -265,7 +269,9 @@ bool PictureCatalog::TakeFresh(std::vector<std::string>& pictures) {
         }
         if (!FBackgroundDone) return taken;
     }
-    // The last rescan has ended: the next one starts now, for the pass after this one.
+    // The last rescan has ended: the next one starts now, for the pass after this one; but not
+    // over and over for a short list on a large tree.
+    if (std::chrono::steady_clock::now() - FRescanStarted < kRescanEvery) return taken;
     if (FThread.joinable()) FThread.join();
     StartBackground(true);
     return taken;

@@ -14,6 +14,7 @@
 #include "PictureIndex.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,7 +51,7 @@ public:
 
     // Called at the end of each pass: the list of a completed rescan that differs from the
     // list given before, once; false while there is none. Once a rescan has ended, the next
-    // one starts, for the pass after.
+    // one starts, for the pass after (at most one every five minutes).
     bool TakeFresh(std::vector<std::string>& pictures);
 
     // Waits until the background work has ended (for tests and measurements).
@@ -90,6 +91,7 @@ private:
     bool FScanComplete = false;
 
     std::unique_ptr<StopSignal> FQuit;
+    std::chrono::steady_clock::time_point FRescanStarted{};
     std::thread FThread;
     std::mutex FMutex;
     bool FBackgroundDone = true;
