@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cwctype>
+#include <gnu/libc-version.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <unordered_set>
 #include <wchar.h>
@@ -198,6 +200,27 @@ int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::s
     return -1;
 }
 
+int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name) {
+    const locale_t loc = UserLocale();
+    const std::wstring wanted = CollationKey(name, loc);
+    const auto at = std::partition_point(sorted.begin(), sorted.end(), [&](const std::string& p) {
+        return CollationKey(p, loc) < wanted;
+    });
+    if (at == sorted.end() || CollationKey(*at, loc) != wanted) return -1;
+    return static_cast<int32_t>(at - sorted.begin());
+}
+
+std::string CollationIdentity() {
+    const locale_t loc = UserLocale();
+    std::string id = "collate=";
+    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_COLLATE), loc);
+    id += ";ctype=";
+    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_CTYPE), loc);
+    id += ";libc=";
+    id += gnu_get_libc_version();
+    return id;
+}
+
 // --- The worker's side -------------------------------------------------------------------------
 
 void TSlideShowThread::FindPictures(const std::string& folder) {
@@ -214,9 +237,9 @@ void TSlideShowThread::OrderPictures() {
         ShuffleStrings(FPictures);
         return;
     }
-    SortPicturesByName(FPictures);
+    if (!FPicturesSorted) SortPicturesByName(FPictures); // the index may hold them sorted
     const std::string last = RegReadString(SettingsKey, LastPictureName, "");
-    const int32_t at = FindPictureByName(FPictures, last);
+    const int32_t at = FindPictureInSortedList(FPictures, last);
     if (at >= 0) FPictureIndex = at;
 }
 

@@ -42,4 +42,12 @@ void SortPicturesByName(std::vector<std::string>& pictures);
 // SortPicturesByName), or -1.
 int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name);
 
+// The same for a list in the order of SortPicturesByName, by halving (a few comparisons
+// instead of one per entry).
+int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name);
+
+// Names what the order of SortPicturesByName depends on (the user's collation and character
+// classes, the C library): a list sorted under the same identity is sorted now.
+std::string CollationIdentity();
+
 } // namespace lumadeck

@@ -9,6 +9,7 @@ namespace lumadeck {
 
 bool TSlideShowThread::TakePicturesFromIndex() {
     FCatalog.reset();
+    FPicturesSorted = false;
     if (FParts.PictureIndexFolder.empty()) return false;
     try {
         FCatalog = std::make_unique<PictureCatalog>(FShow.Folder, FParts.PictureIndexFolder,
@@ -17,11 +18,14 @@ bool TSlideShowThread::TakePicturesFromIndex() {
             FCatalog.reset();
             return false;
         }
-        return FCatalog->Load(FPictures);
+        const bool loaded = FCatalog->Load(FPictures);
+        FPicturesSorted = loaded && FCatalog->LoadedSorted();
+        return loaded;
     } catch (...) {
         // A cache, never a reason not to show: without it the folder is scanned as ever.
         FCatalog.reset();
         FPictures.clear();
+        FPicturesSorted = false;
         return false;
     }
 }

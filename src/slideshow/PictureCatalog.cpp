@@ -70,7 +70,11 @@ PictureCatalog::~PictureCatalog() {
 bool PictureCatalog::Load(std::vector<std::string>& pictures) {
     if (!FIndex) return false;
     const size_t before = pictures.size();
-    if (!FIndex->LoadList(FRoot, pictures, FBaseline)) return false;
+    if (!FIndex->LoadList(FRoot, pictures, FBaseline, FSortFresh ? CollationIdentity() : "",
+                          FLoadedSorted))
+        return false;
+    FStoredPrint = FBaseline;
+    FStoredSorted = FLoadedSorted;
     if (pictures.size() == before) return false; // nothing to show: scan, as without an index
     // The folder records are read by the rescan, off the way to the first picture.
     StartBackground(true);
@@ -162,12 +166,13 @@ bool PictureCatalog::List(const std::string& path, TFolderIdentity& identity,
     record.Entries = EncodeFolderEntries(entries);
     FChanged.emplace_back(path, record);
     FRecords[path] = std::move(record);
-    if (FFlushWhileWalking && FChanged.size() >= kFoldersPerWrite) Flush(false, nullptr, 0);
+    if (FFlushWhileWalking && FChanged.size() >= kFoldersPerWrite)
+        Flush(false, nullptr, nullptr, 0);
     return true;
 }
 
 void PictureCatalog::Flush(bool walkComplete, const std::vector<std::string>* list,
-                           uint64_t fingerprint) {
+                           const std::vector<std::string>* sorted, uint64_t fingerprint) {
     if (!FIndex || !FIndex->Usable()) {
         FChanged.clear();
         return;
@@ -180,8 +185,10 @@ void PictureCatalog::Flush(bool walkComplete, const std::vector<std::string>* li
         for (const std::string& path : gone)
             FRecords.erase(path);
     }
-    PictureIndex::TRootList root{FRoot, list, fingerprint};
-    const bool storeList = walkComplete && list != nullptr && fingerprint != FStoredPrint;
+    PictureIndex::TRootList root{FRoot, list, fingerprint, sorted,
+                                 sorted != nullptr ? CollationIdentity() : std::string()};
+    const bool storeList = walkComplete && list != nullptr &&
+                           (fingerprint != FStoredPrint || (sorted != nullptr && !FStoredSorted));
     if (FChanged.empty() && gone.empty() && !storeList) return; // nothing new to write
     // Written in slices, so that no transaction keeps another process waiting long.
     size_t from = 0;
@@ -194,7 +201,10 @@ void PictureCatalog::Flush(bool walkComplete, const std::vector<std::string>* li
         const bool ok = FIndex->Store(slice, last ? gone : std::vector<std::string>{},
                                       last && storeList ? &root : nullptr);
         if (!ok) break;
-        if (last && storeList) FStoredPrint = fingerprint;
+        if (last && storeList) {
+            FStoredPrint = fingerprint;
+            FStoredSorted = sorted != nullptr;
+        }
         from = to;
     } while (from < FChanged.size());
     FChanged.clear();
@@ -222,7 +232,13 @@ void PictureCatalog::Background(bool rescan) {
     try {
         if (!rescan) {
             // Storing what the scan listed; a walk cut short is stored as far as it got.
-            Flush(FScanComplete, FScanComplete ? &FScanned : nullptr, FBaseline);
+            std::vector<std::string> sorted;
+            if (FScanComplete && FSortFresh) {
+                sorted = FScanned;
+                SortPicturesByName(sorted);
+            }
+            Flush(FScanComplete, FScanComplete ? &FScanned : nullptr,
+                  FScanComplete && FSortFresh ? &sorted : nullptr, FBaseline);
             FScanned.clear();
             FScanned.shrink_to_fit();
             FScanComplete = false;
@@ -231,7 +247,8 @@ void PictureCatalog::Background(bool rescan) {
             const uint64_t print = Fingerprint(fresh);
             if (!FQuit->Requested() && !fresh.empty() && print != FBaseline) {
                 FBaseline = print;
-                if (FSortFresh) SortPicturesByName(fresh);
+                if (FSortFresh && FRescanSorted.empty()) SortPicturesByName(fresh);
+                if (FSortFresh && !FRescanSorted.empty()) fresh = std::move(FRescanSorted);
                 std::lock_guard lock(FMutex);
                 FFresh = std::move(fresh);
                 FFreshReady = true;
@@ -247,13 +264,21 @@ void PictureCatalog::Background(bool rescan) {
 std::vector<std::string> PictureCatalog::RescanNow() {
     LoadRecords();
     NoteLoadedRecords();
-    if (FStoredPrint == 0) FStoredPrint = FBaseline; // the list stored is the one given
     std::vector<std::string> fresh;
     FFlushWhileWalking = true;
     Walk(fresh, FQuit.get());
     FFlushWhileWalking = false;
     const bool complete = !FQuit->Requested();
-    Flush(complete, complete ? &fresh : nullptr, Fingerprint(fresh));
+    const uint64_t print = Fingerprint(fresh);
+    FRescanSorted.clear();
+    // The name order is made here (off the worker) when the list changed, or is not stored in
+    // it yet, so the next start in that order need not sort.
+    const bool sort = complete && FSortFresh && (print != FStoredPrint || !FStoredSorted);
+    if (sort) {
+        FRescanSorted = fresh;
+        SortPicturesByName(FRescanSorted);
+    }
+    Flush(complete, complete ? &fresh : nullptr, sort ? &FRescanSorted : nullptr, print);
     return fresh;
 }
 

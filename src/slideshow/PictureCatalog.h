@@ -38,6 +38,8 @@ public:
 
     // Whether there is an index to use for this folder.
     bool Active() const { return FIndex != nullptr; }
+    // The list Load gave is in name order (SortPicturesByName) already.
+    bool LoadedSorted() const { return FLoadedSorted; }
 
     // Appends the pictures the index holds for the folder, in scan order, and starts the
     // rescan in the background. False, adding nothing, when the index holds no complete walk
@@ -70,7 +72,8 @@ private:
     void Walk(std::vector<std::string>& pictures, const StopSignal* stop);
     // Stores the records listed so far; at the end of a complete walk also the removal of the
     // folders it no longer met, and its list (unless the same list is stored already).
-    void Flush(bool walkComplete, const std::vector<std::string>* list, uint64_t fingerprint);
+    void Flush(bool walkComplete, const std::vector<std::string>* list,
+               const std::vector<std::string>* sorted, uint64_t fingerprint);
     void LoadRecords();
     void Background(bool rescan);
     void StartBackground(bool rescan);
@@ -85,9 +88,12 @@ private:
     std::vector<std::pair<std::string, TFolderRecord>> FChanged;
     bool FFlushWhileWalking = false;
     bool FRecordsLoaded = false;
-    uint64_t FBaseline = 0;            // fingerprint of the list given last
-    uint64_t FStoredPrint = 0;         // fingerprint of the list stored last
-    std::vector<std::string> FScanned; // a complete scan's list, until it is stored
+    uint64_t FBaseline = 0;     // fingerprint of the list given last
+    uint64_t FStoredPrint = 0;  // fingerprint of the list stored last
+    bool FStoredSorted = false; // and whether it was stored in name order too
+    bool FLoadedSorted = false;
+    std::vector<std::string> FRescanSorted; // the last rescan's list in name order
+    std::vector<std::string> FScanned;      // a complete scan's list, until it is stored
     bool FScanComplete = false;
 
     std::unique_ptr<StopSignal> FQuit;

@@ -27,7 +27,7 @@ constexpr int kWriteWaitMs = 2000;
 const char* const kSchema = "CREATE TABLE folders(path BLOB PRIMARY KEY, device INTEGER, "
                             "inode INTEGER, modified INTEGER, entries BLOB);"
                             "CREATE TABLE roots(path BLOB PRIMARY KEY, pictures BLOB, "
-                            "fingerprint INTEGER);";
+                            "fingerprint INTEGER, sorted BLOB, collation BLOB);";
 
 bool IsDamage(int rc) {
     rc &= 0xFF;
@@ -279,20 +279,13 @@ bool PictureIndex::StillOurs() const {
            static_cast<uint64_t>(st.st_ino) == FInode;
 }
 
-bool PictureIndex::LoadList(const std::string& root, std::vector<std::string>& pictures,
-                            uint64_t& fingerprint) {
-    if (FDb == nullptr || root.empty() || root.back() != '/') return false;
-    sqlite3_busy_timeout(FDb, kReadWaitMs);
-    Statement s(FDb, "SELECT pictures, fingerprint FROM roots WHERE path = ?1");
-    if (!s.Ok()) return Failed(s.Rc());
-    s.Blob(1, root);
-    const int rc = s.Step();
-    if (rc == SQLITE_DONE) return false;
-    if (rc != SQLITE_ROW) return Failed(rc);
-    fingerprint = static_cast<uint64_t>(s.ColumnInt(1));
-    // Paths below root, each ended by a zero byte.
-    const char* p = static_cast<const char*>(sqlite3_column_blob(*s, 0));
-    const size_t n = static_cast<size_t>(sqlite3_column_bytes(*s, 0));
+namespace {
+
+// Paths below root, each ended by a zero byte, appended to pictures with root before them.
+bool SplitList(const std::string& root, const void* data, int bytes,
+               std::vector<std::string>& pictures) {
+    const char* p = static_cast<const char*>(data);
+    const size_t n = bytes > 0 ? static_cast<size_t>(bytes) : 0;
     if (p == nullptr || n == 0 || p[n - 1] != '\0') return false;
     size_t count = 0;
     for (size_t i = 0; i < n; ++i)
@@ -307,6 +300,39 @@ bool PictureIndex::LoadList(const std::string& root, std::vector<std::string>& p
         p += len + 1;
     }
     return true;
+}
+
+std::string JoinList(const std::string& root, const std::vector<std::string>& pictures) {
+    std::string blob;
+    for (const std::string& path : pictures) {
+        if (path.compare(0, root.size(), root) != 0) continue;
+        blob.append(path, root.size()).push_back('\0');
+    }
+    return blob;
+}
+
+} // namespace
+
+bool PictureIndex::LoadList(const std::string& root, std::vector<std::string>& pictures,
+                            uint64_t& fingerprint, const std::string& collation, bool& sorted) {
+    sorted = false;
+    if (FDb == nullptr || root.empty() || root.back() != '/') return false;
+    sqlite3_busy_timeout(FDb, kReadWaitMs);
+    Statement s(FDb, "SELECT pictures, fingerprint, sorted, collation FROM roots WHERE path = ?1");
+    if (!s.Ok()) return Failed(s.Rc());
+    s.Blob(1, root);
+    const int rc = s.Step();
+    if (rc == SQLITE_DONE) return false;
+    if (rc != SQLITE_ROW) return Failed(rc);
+    fingerprint = static_cast<uint64_t>(s.ColumnInt(1));
+    const size_t before = pictures.size();
+    if (!collation.empty() && s.ColumnBlob(3) == collation &&
+        SplitList(root, sqlite3_column_blob(*s, 2), sqlite3_column_bytes(*s, 2), pictures)) {
+        sorted = true;
+        return true;
+    }
+    pictures.resize(before);
+    return SplitList(root, sqlite3_column_blob(*s, 0), sqlite3_column_bytes(*s, 0), pictures);
 }
 
 bool PictureIndex::Failed(int rc) {
@@ -375,18 +401,17 @@ bool PictureIndex::Store(const std::vector<std::pair<std::string, TFolderRecord>
         }
     }
     if (ok && list != nullptr && list->Pictures != nullptr) {
-        std::string blob;
-        for (const std::string& path : *list->Pictures) {
-            if (path.compare(0, list->Root.size(), list->Root) != 0) continue;
-            blob.append(path, list->Root.size()).push_back('\0');
-        }
-        Statement root(FDb, "INSERT OR REPLACE INTO roots(path, pictures, fingerprint) "
-                            "VALUES(?1, ?2, ?3)");
+        Statement root(FDb, "INSERT OR REPLACE INTO roots(path, pictures, fingerprint, sorted, "
+                            "collation) VALUES(?1, ?2, ?3, ?4, ?5)");
         ok = root.Ok();
         if (ok) {
             root.Blob(1, list->Root);
-            root.Blob(2, blob);
+            root.Blob(2, JoinList(list->Root, *list->Pictures));
             root.Int(3, static_cast<int64_t>(list->Fingerprint));
+            if (list->Sorted != nullptr) {
+                root.Blob(4, JoinList(list->Root, *list->Sorted));
+                root.Blob(5, list->Collation);
+            }
             ok = root.Run();
         }
     }

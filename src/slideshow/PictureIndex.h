@@ -56,20 +56,25 @@ public:
     PictureIndex(const PictureIndex&) = delete;
     PictureIndex& operator=(const PictureIndex&) = delete;
 
-    // The picture list of the last complete walk over root (ending in '/'), in scan order, and
-    // its fingerprint. False when there is none or the index cannot be read.
+    // The picture list of the last complete walk over root (ending in '/') and its
+    // fingerprint: in name order (sorted set) when collation is not empty and a list sorted
+    // under that collation is stored, else in scan order. False when there is none or the
+    // index cannot be read.
     bool LoadList(const std::string& root, std::vector<std::string>& pictures,
-                  uint64_t& fingerprint);
+                  uint64_t& fingerprint, const std::string& collation, bool& sorted);
 
     // The records of root (ending in '/') and every folder below it. False when the index
     // cannot be read (the records are then empty).
     bool Load(const std::string& root, TFolderRecords& records);
 
-    // The list of a complete walk over Root: every path starts with Root.
+    // The list of a complete walk over Root (every path starts with Root), in scan order and
+    // (when Sorted is set) in name order under Collation.
     struct TRootList {
         std::string Root;
         const std::vector<std::string>* Pictures = nullptr;
         uint64_t Fingerprint = 0;
+        const std::vector<std::string>* Sorted = nullptr;
+        std::string Collation;
     };
 
     // Stores the records (replacing those of the same paths) and removes the records of the

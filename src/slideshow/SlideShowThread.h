@@ -192,6 +192,8 @@ public:
     std::shared_ptr<Surface> FSurface;
     // The picture index for FShow.Folder, once TakePicturesFromIndex has found one usable.
     std::unique_ptr<PictureCatalog> FCatalog;
+    // FPictures came from the index already in name order.
+    bool FPicturesSorted = false;
 
     // Decoding ahead: while a picture is on the screen, the next one may be decoded on another
     // thread. Off by default; Resume switches it on where a second core exists. Takes effect

@@ -138,8 +138,9 @@ TEST_F(IndexFixture, RecordsAndListsAreStoredAndLoadedPerRoot) {
     r.Identity = {1, 2};
     r.ModifiedNs = 42;
     r.Entries = EncodeFolderEntries({{"a.jpg", TEntryKind::File}});
-    const std::vector<std::string> pictures = {"/r/a.jpg", "/r/s/b.gif", "/elsewhere/c.jpg"};
-    const PictureIndex::TRootList list{"/r/", &pictures, 77};
+    const std::vector<std::string> pictures = {"/r/s/b.gif", "/r/a.jpg", "/elsewhere/c.jpg"};
+    const std::vector<std::string> sorted = {"/r/a.jpg", "/r/s/b.gif"};
+    const PictureIndex::TRootList list{"/r/", &pictures, 77, &sorted, "c1"};
     ASSERT_TRUE(index->Store({{"/r/", r}, {"/r/s/", r}, {"/rb/", r}, {"/r0/", r}}, {}, &list));
     TFolderRecords records;
     ASSERT_TRUE(index->Load("/r/", records));
@@ -152,10 +153,20 @@ TEST_F(IndexFixture, RecordsAndListsAreStoredAndLoadedPerRoot) {
 
     std::vector<std::string> loaded;
     uint64_t print = 0;
-    ASSERT_TRUE(index->LoadList("/r/", loaded, print));
-    EXPECT_EQ(loaded, (std::vector<std::string>{"/r/a.jpg", "/r/s/b.gif"})); // below /r/ only
+    bool inNameOrder = true;
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print, "", inNameOrder));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"/r/s/b.gif", "/r/a.jpg"})); // below /r/ only
     EXPECT_EQ(print, 77u);
-    EXPECT_FALSE(index->LoadList("/rb/", loaded, print)); // no complete walk stored
+    EXPECT_FALSE(inNameOrder);
+    loaded.clear();
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print, "c2", inNameOrder)); // other collation
+    EXPECT_FALSE(inNameOrder);
+    EXPECT_EQ(loaded.front(), "/r/s/b.gif");
+    loaded.clear();
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print, "c1", inNameOrder));
+    EXPECT_TRUE(inNameOrder);
+    EXPECT_EQ(loaded, sorted);
+    EXPECT_FALSE(index->LoadList("/rb/", loaded, print, "", inNameOrder)); // no walk stored
 
     ASSERT_TRUE(index->Store({}, {"/r/s/"}));
     ASSERT_TRUE(index->Load("/r/", records));
@@ -303,8 +314,11 @@ TEST_F(IndexFixture, TheShowHasTheSamePicturesOrdersAndResumePointWithTheIndex) 
         EXPECT_FALSE(cold.FromIndex); // the banner and the scan
         EXPECT_TRUE(warm.FromIndex);  // no banner, no scan
         EXPECT_EQ(cold.Found, plain.Found);
-        EXPECT_EQ(warm.Found, plain.Found);
         if (!random) {
+            // The index keeps the list in name order too, so the start need not sort.
+            auto sorted = plain.Found;
+            SortPicturesByName(sorted);
+            EXPECT_EQ(warm.Found, sorted);
             EXPECT_EQ(warm.Ordered, plain.Ordered);
             EXPECT_EQ(plain.Ordered[static_cast<size_t>(plain.Index)], Tree + "/f2/p1.gif");
             EXPECT_EQ(warm.Index, plain.Index);
@@ -317,6 +331,7 @@ TEST_F(IndexFixture, TheShowHasTheSamePicturesOrdersAndResumePointWithTheIndex) 
             SetRandSeed(1234);
             ShuffleStringsFromCurrentSeed(b);
             EXPECT_EQ(a, b);
+            EXPECT_EQ(warm.Found, plain.Found);
             EXPECT_EQ(warm.Index, 0);
         }
     }
