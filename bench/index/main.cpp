@@ -192,19 +192,22 @@ void RunTree(const fs::path& base, long files, long openMs, long statUs) {
     catalog.Load(list);
     catalog.WaitForBackground();
     const double none = Rescan(catalog, count);
-    std::printf("rescan, nothing changed:       %9.1f ms\n", none * 1e3);
+    std::printf("rescan, nothing changed:       %9.1f ms  (%zu folders listed)\n", none * 1e3,
+                catalog.FoldersListed());
     for (const int percent : {1, 5}) {
         const size_t n = folders.size() * static_cast<size_t>(percent) / 100;
         ChangeFolders(folders, n, gen, settled, percent);
         const double t = Rescan(catalog, count);
-        std::printf("rescan, %d %% changed (%5zu):   %9.1f ms  (%zu pictures)\n", percent, n,
-                    t * 1e3, count);
+        std::printf(
+            "rescan, %d %% changed (%5zu):   %9.1f ms  (%zu folders listed, %zu pictures)\n",
+            percent, n, t * 1e3, catalog.FoldersListed(), count);
     }
     latency.PerFolderStat = std::chrono::microseconds(200);
     SetFolderListingLatency(latency);
     ChangeFolders(folders, folders.size() / 100, gen, settled, 2);
     const double slowStat = Rescan(catalog, count);
-    std::printf("rescan, 1 %% changed, 200 us per folder look: %9.1f ms\n", slowStat * 1e3);
+    std::printf("rescan, 1 %% changed, 200 us per folder look: %9.1f ms  (%zu folders listed)\n",
+                slowStat * 1e3, catalog.FoldersListed());
     SetFolderListingLatency({});
     fs::remove_all(root);
     fs::remove_all(base / ("cache-" + std::to_string(files)));

@@ -120,6 +120,7 @@ void PictureCatalog::Scan(std::vector<std::string>& pictures, const StopSignal* 
 
 void PictureCatalog::Walk(std::vector<std::string>& pictures, const StopSignal* stop) {
     FVisited.clear();
+    FListed = 0;
     FindPictureFiles(
         FRoot, pictures, stop,
         [&](const std::string& path, TFolderIdentity& identity,
@@ -149,6 +150,7 @@ bool PictureCatalog::List(const std::string& path, TFolderIdentity& identity,
     }
     std::vector<TFolderEntry> listed;
     int64_t modified = 0;
+    ++FListed;
     if (!ListFolder(path, identity, listed, stop, &modified)) {
         return it != FRecords.end() && useStored();
     }

@@ -36,6 +36,9 @@ public:
     PictureCatalog(const PictureCatalog&) = delete;
     PictureCatalog& operator=(const PictureCatalog&) = delete;
 
+    // Folders the last walk (Scan or rescan) listed anew, for measurements.
+    size_t FoldersListed() const { return FListed; }
+
     // Whether there is an index to use for this folder.
     bool Active() const { return FIndex != nullptr; }
     // The list Load gave is in name order (SortPicturesByName) already.
@@ -87,6 +90,7 @@ private:
     std::unordered_set<std::string> FVisited;
     std::vector<std::pair<std::string, TFolderRecord>> FChanged;
     bool FFlushWhileWalking = false;
+    size_t FListed = 0;
     bool FRecordsLoaded = false;
     uint64_t FBaseline = 0;     // fingerprint of the list given last
     uint64_t FStoredPrint = 0;  // fingerprint of the list stored last
