@@ -60,6 +60,7 @@ PictureCatalog::PictureCatalog(const std::string& folder, const std::string& ind
     // A relative folder names different trees from different working folders.
     if (FRoot.empty() || FRoot[0] != '/' || indexFolder.empty()) return;
     FIndex = PictureIndex::Open(indexFolder);
+    if (FIndex) FIndex->SetStop(FQuit.get());
 }
 
 PictureCatalog::~PictureCatalog() {
@@ -202,7 +203,8 @@ void PictureCatalog::Flush(bool walkComplete, const std::vector<std::string>* li
         const bool last = to == FChanged.size();
         const bool ok = FIndex->Store(slice, last ? gone : std::vector<std::string>{},
                                       last && storeList ? &root : nullptr);
-        if (!ok) break;
+        // The show is ending: what is stored stays, the rest is listed again next time.
+        if (!ok || FQuit->Requested()) break;
         if (last && storeList) {
             FStoredPrint = fingerprint;
             FStoredSorted = sorted != nullptr;

@@ -1,5 +1,7 @@
 #include "PictureIndex.h"
 
+#include "Clock.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -217,7 +219,8 @@ bool PictureIndex::Connect(bool& damaged) {
         return false;
     };
     if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_busy_timeout(FDb, kReadWaitMs);
+    FWaitMs = kReadWaitMs;
+    sqlite3_busy_handler(FDb, &PictureIndex::WaitWhileBusy, this);
     // Keep the -wal and -shm files when closing: removing them by name could hit the files of a
     // newer database if this one has been deleted and made again meanwhile.
     int persist = 1;
@@ -266,6 +269,15 @@ bool PictureIndex::Connect(bool& damaged) {
     FDevice = static_cast<uint64_t>(st.st_dev);
     FInode = static_cast<uint64_t>(st.st_ino);
     return true;
+}
+
+int PictureIndex::WaitWhileBusy(void* self, int attempts) {
+    const auto* index = static_cast<const PictureIndex*>(self);
+    constexpr int stepMs = 5;
+    if (attempts * stepMs >= index->FWaitMs) return 0;
+    if (index->FStop != nullptr && index->FStop->Requested()) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    return 1;
 }
 
 void PictureIndex::Disconnect() {
@@ -317,7 +329,7 @@ bool PictureIndex::LoadList(const std::string& root, std::vector<std::string>& p
                             uint64_t& fingerprint, const std::string& collation, bool& sorted) {
     sorted = false;
     if (FDb == nullptr || root.empty() || root.back() != '/') return false;
-    sqlite3_busy_timeout(FDb, kReadWaitMs);
+    FWaitMs = kReadWaitMs;
     Statement s(FDb, "SELECT pictures, fingerprint, sorted, collation FROM roots WHERE path = ?1");
     if (!s.Ok()) return Failed(s.Rc());
     s.Blob(1, root);
@@ -345,7 +357,7 @@ bool PictureIndex::Failed(int rc) {
 bool PictureIndex::Load(const std::string& root, TFolderRecords& records) {
     records.clear();
     if (FDb == nullptr || root.empty() || root.back() != '/') return false;
-    sqlite3_busy_timeout(FDb, kReadWaitMs);
+    FWaitMs = kReadWaitMs;
     Statement s(FDb, "SELECT path, device, inode, modified, entries FROM folders "
                      "WHERE path >= ?1 AND path < ?2");
     if (!s.Ok()) return Failed(s.Rc());
@@ -375,7 +387,7 @@ bool PictureIndex::Store(const std::vector<std::pair<std::string, TFolderRecord>
         Disconnect();
         return false;
     }
-    sqlite3_busy_timeout(FDb, kWriteWaitMs);
+    FWaitMs = kWriteWaitMs;
     bool ok = Exec(FDb, "BEGIN IMMEDIATE") == SQLITE_OK;
     if (ok && !records.empty()) {
         Statement put(FDb, "INSERT INTO folders(path, device, inode, modified, entries) "

@@ -23,6 +23,8 @@ struct sqlite3;
 
 namespace lumadeck {
 
+class StopSignal;
+
 // One folder as it was last listed. Entries holds the subfolders and pictures in listing
 // order, encoded by EncodeFolderEntries.
 struct TFolderRecord {
@@ -86,6 +88,10 @@ public:
     // False once a read or write has failed.
     bool Usable() const { return FDb != nullptr; }
 
+    // Once stop is requested, waits for another process's lock end at once (the call then
+    // fails). May be null; must outlive this object.
+    void SetStop(const StopSignal* stop) { FStop = stop; }
+
 private:
     PictureIndex(std::string folder, int lockFd);
     bool Connect(bool& damaged);
@@ -98,8 +104,13 @@ private:
     // The database file is still the one opened (not deleted or replaced by hand).
     bool StillOurs() const;
 
+    // SQLite's busy handler: waits in short steps up to FWaitMs, less once FStop is requested.
+    static int WaitWhileBusy(void* self, int attempts);
+
     std::string FFolder;
     std::string FPath;
+    const StopSignal* FStop = nullptr;
+    int FWaitMs = 0;
     int FLockFd = -1;
     sqlite3* FDb = nullptr;
     uint64_t FDevice = 0;
