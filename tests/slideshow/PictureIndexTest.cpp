@@ -3,6 +3,7 @@
 // show (damaged, locked, deleted, full, killed in the middle of a write).
 #include "PictureIndex.h"
 
+#include "AsOrdinaryUser.h"
 #include "Discovery.h"
 #include "FolderListing.h"
 #include "PictureCatalog.h"
@@ -485,6 +486,36 @@ TEST_F(IndexFixture, AnIndexDeletedWhileInUseIsLeftToTheNextStart) {
     EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree));
     EXPECT_FALSE(fromIndex);
     EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree));
+    EXPECT_TRUE(fromIndex);
+}
+
+TEST_F(IndexFixture, AnIndexThatCannotBeWrittenLeavesTheShowAsItIs) {
+    MakeTree(Tree, 4, 3);
+    AgeTree(Tree);
+    const auto scanned = Scan(Tree);
+    StartList(Tree, Index);
+    // Everything readable for everyone, writable by its owner (root in CI) only.
+    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec;
+    for (const auto& e : fs::recursive_directory_iterator(Dir.Path())) {
+        if (!e.is_symlink())
+            fs::permissions(e.path(), e.is_directory()
+                                          ? open
+                                          : open & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                                     fs::perms::others_exec));
+    }
+    fs::permissions(Dir.Path(), open);
+    auto [exit, out] = test::RunAsOrdinaryUser([&] {
+        bool fromIndex = true;
+        const auto list = StartList(Tree, Index, &fromIndex);
+        return std::string(list == scanned ? "same" : "different") +
+               (fromIndex ? " from index" : " scanned");
+    });
+    if (exit == test::CannotDropRoot) GTEST_SKIP() << "cannot switch to an ordinary user here";
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(out.substr(0, 4), "same");
+    bool fromIndex = false;
+    EXPECT_EQ(StartList(Tree, Index, &fromIndex), scanned); // the owner's index is intact
     EXPECT_TRUE(fromIndex);
 }
 
