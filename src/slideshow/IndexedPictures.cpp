@@ -2,6 +2,7 @@
 // of a pass.
 #include "PictureCatalog.h"
 #include "SlideShowThread.h"
+#include "StrUtilsEx.h"
 
 #include <unordered_set>
 
@@ -30,16 +31,16 @@ bool TSlideShowThread::TakePicturesFromIndex() {
     }
 }
 
-void TSlideShowThread::TakeRescannedPictures() {
+bool TSlideShowThread::TakeRescannedPictures() {
     std::vector<std::string> fresh;
-    if (!FCatalog || !FCatalog->TakeFresh(fresh) || fresh.empty()) return;
+    if (!FCatalog || !FCatalog->TakeFresh(fresh) || fresh.empty()) return false;
     const int32_t size = static_cast<int32_t>(fresh.size());
     if (FRandomOrder) {
         // The list is shuffled right after; the show goes on at the same position, as it does
         // after every pass, within the new length.
         FPictures = std::move(fresh);
         if (FPictureIndex > size - 1) FPictureIndex = size - 1;
-        return;
+        return true;
     }
     // Sorted: the next picture is the one after the picture just shown, if it is still
     // there, or else the first of those that followed it that is still there.
@@ -72,6 +73,28 @@ void TSlideShowThread::TakeRescannedPictures() {
     // ShowNext moves on by one after this picture.
     FPictureIndex = (next % size) - 1;
     PrepareNext();
+    return true;
+}
+
+bool TSlideShowThread::TakeRescannedPicturesAfterFailures() {
+    if (!FCatalog || FPictures.empty()) return false;
+    // Nothing of the list could be shown: the files may be gone, and a rescan under way may
+    // know what is there now.
+    FCatalog->WaitForBackground(*FParts.Stop);
+    // The pass bookkeeping works from the picture just tried.
+    FPictureIndex =
+        (FPictureIndex == 0 ? static_cast<int32_t>(FPictures.size()) : FPictureIndex) - 1;
+    const bool taken = TakeRescannedPictures();
+    if (taken) {
+        FShownThisPass = 0;
+        if (FRandomOrder) {
+            ShuffleStrings(FPictures);
+            PrepareNext();
+        }
+    }
+    ++FPictureIndex;
+    if (FPictureIndex == static_cast<int32_t>(FPictures.size())) FPictureIndex = 0;
+    return taken;
 }
 
 } // namespace lumadeck

@@ -306,6 +306,17 @@ bool PictureCatalog::TakeFresh(std::vector<std::string>& pictures) {
     return taken;
 }
 
+void PictureCatalog::WaitForBackground(const StopSignal& stop) {
+    for (;;) {
+        {
+            std::lock_guard lock(FMutex);
+            if (FBackgroundDone) return;
+        }
+        if (stop.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)))
+            return;
+    }
+}
+
 void PictureCatalog::WaitForBackground() {
     if (FThread.joinable()) FThread.join();
 }

@@ -61,6 +61,8 @@ public:
 
     // Waits until the background work has ended (for tests and measurements).
     void WaitForBackground();
+    // Waits until the background work has ended or stop is requested.
+    void WaitForBackground(const StopSignal& stop);
 
     // Runs on the calling thread what a rescan in the background does: lists the folders that
     // changed and stores them. Returns the rescanned list in scan order. For tests and

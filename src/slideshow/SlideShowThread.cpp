@@ -131,6 +131,8 @@ void TSlideShowThread::ShowNext() {
     FFailedInARow = shown ? 0 : FFailedInARow + 1;
     if (FFailedInARow >= FPictures.size()) {
         FFailedInARow = 0;
+        // A new list from the picture index goes on at once.
+        if (TakeRescannedPicturesAfterFailures()) return;
         FLastTick = FParts.TheClock->Now();
         Delay(static_cast<uint32_t>(FSeconds) * 1000u);
     }

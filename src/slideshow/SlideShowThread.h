@@ -130,8 +130,12 @@ public:
     // through which FindPictures then scans and fills the index.
     bool TakePicturesFromIndex();
     // At the end of a pass: the list of a rescan that found changes replaces FPictures, and in
-    // sorted order the show goes on after the picture just shown.
-    void TakeRescannedPictures();
+    // sorted order the show goes on after the picture just shown. True when it did.
+    bool TakeRescannedPictures();
+    // After a whole list's length of pictures that could not be shown (ShowNext has moved on
+    // past the last one): the rescanned list, if there is one, starts a new pass, since the
+    // old one may name only files that are gone. True when it did.
+    bool TakeRescannedPicturesAfterFailures();
 
     // --- Placement and drawing ------------------------------------------------------------------
     // Loads, places, composes and fades in one picture, waits, and clears or dims. Returns

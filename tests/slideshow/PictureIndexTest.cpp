@@ -406,6 +406,29 @@ TEST_F(IndexFixture, ThePassAfterARescanShowsNewPicturesAndNoLongerTheVanishedOn
     }
 }
 
+TEST_F(IndexFixture, WhenNoPictureOfTheStoredListIsLeftTheRescannedListFollowsAtOnce) {
+    for (const bool random : {false, true}) {
+        SCOPED_TRACE(random ? "random order" : "sorted order");
+        fs::remove_all(Dir / "cache");
+        WriteBmp(Tree + "/old.bmp", 8, 8, 0xFF0000);
+        TSlideShowProperties p = Props();
+        p.Folder = Tree;
+        p.RandomOrder = random;
+        StartShow(p, Index); // fills the index
+        fs::remove(Tree + "/old.bmp");
+        WriteBmp(Tree + "/new.bmp", 8, 8, 0x00FF00);
+
+        auto t = Worker(p, Index);
+        ASSERT_TRUE(t->TakePicturesFromIndex());
+        t->OrderPictures();
+        EXPECT_EQ(t->FPictures, std::vector<std::string>{Tree + "/old.bmp"});
+        t->ShowNext(); // fails: gone
+        EXPECT_EQ(t->FPictures, std::vector<std::string>{Tree + "/new.bmp"});
+        EXPECT_EQ(t->FPictureIndex, 0);
+        fs::remove(Tree + "/new.bmp");
+    }
+}
+
 // --- A cache, never a source of errors -----------------------------------------------------
 
 // Writes bytes over the database file, as a damage of the given kind.
