@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "FileUtils.h"
 #include "FolderListing.h"
+#include "PictureCatalog.h"
 #include "Registry.h"
 #include "Settings.h"
 #include "SlideShowThread.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cwctype>
+#include <gnu/libc-version.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <unordered_set>
 #include <wchar.h>
@@ -40,6 +43,15 @@ struct Frame {
 
 void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
                       const StopSignal* stop) {
+    FindPictureFiles(
+        folder, pictures, stop,
+        [stop](const std::string& path, TFolderIdentity& id, std::vector<TFolderEntry>& entries) {
+            return ListFolder(path, id, entries, stop);
+        });
+}
+
+void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
+                      const StopSignal* stop, const TFolderLister& list) {
     std::unordered_set<TFolderIdentity, TFolderIdentityHash> scanned;
     // An explicit stack instead of recursion: a tree of any depth cannot overflow the
     // thread's stack.
@@ -47,7 +59,7 @@ void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictu
     auto enter = [&](std::string path) {
         Frame f;
         TFolderIdentity id;
-        if (!ListFolder(path, id, f.Entries, stop)) return;
+        if (!list(path, id, f.Entries)) return;
         if (!scanned.insert(id).second) return; // reached again through a link
         f.Path = std::move(path);
         stack.push_back(std::move(f));
@@ -187,9 +199,34 @@ int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::s
     return -1;
 }
 
+int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name) {
+    const locale_t loc = UserLocale();
+    const std::wstring wanted = CollationKey(name, loc);
+    const auto at = std::partition_point(sorted.begin(), sorted.end(), [&](const std::string& p) {
+        return CollationKey(p, loc) < wanted;
+    });
+    if (at == sorted.end() || CollationKey(*at, loc) != wanted) return -1;
+    return static_cast<int32_t>(at - sorted.begin());
+}
+
+std::string CollationIdentity() {
+    const locale_t loc = UserLocale();
+    std::string id = "collate=";
+    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_COLLATE), loc);
+    id += ";ctype=";
+    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_CTYPE), loc);
+    id += ";libc=";
+    id += gnu_get_libc_version();
+    return id;
+}
+
 // --- The worker's side -------------------------------------------------------------------------
 
 void TSlideShowThread::FindPictures(const std::string& folder) {
+    if (FCatalog) {
+        FCatalog->Scan(FPictures, FParts.Stop.get()); // also fills the picture index
+        return;
+    }
     FindPictureFiles(folder, FPictures, FParts.Stop.get());
 }
 
@@ -199,15 +236,17 @@ void TSlideShowThread::OrderPictures() {
         ShuffleStrings(FPictures);
         return;
     }
-    SortPicturesByName(FPictures, FParts.Stop.get());
+    // The index may hold them sorted already.
+    if (!FPicturesSorted) SortPicturesByName(FPictures, FParts.Stop.get());
     if (Terminated()) return;
     const std::string last = RegReadString(SettingsKey, LastPictureName, "");
-    const int32_t at = FindPictureByName(FPictures, last, FParts.Stop.get());
+    const int32_t at = FindPictureInSortedList(FPictures, last);
     if (at >= 0) FPictureIndex = at;
 }
 
 void TSlideShowThread::PassBookkeeping() {
     if (FShownThisPass == static_cast<int32_t>(FPictures.size())) {
+        TakeRescannedPictures();
         if (FRandomOrder) ShuffleStrings(FPictures);
         FShownThisPass = 0;
     }

@@ -1,6 +1,7 @@
 #include "SlideShowThread.h"
 
 #include "Errors.h"
+#include "PictureCatalog.h"
 #include "Prefetch.h"
 #include "Surface.h"
 #include "UiBridge.h"
@@ -114,10 +115,12 @@ void TSlideShowThread::Execute() {
     FShownThisPass = 0;
     PaintBackground();
     if (IsAlbum()) LayoutAlbumGrid();
-    const TRect banner = ShowBanner();
-    FindPictures(FShow.Folder);
+    // The banner only while a scan runs: a list the index holds is there at once.
+    const bool indexed = TakePicturesFromIndex();
+    const TRect banner = indexed ? TRect{} : ShowBanner();
+    if (!indexed) FindPictures(FShow.Folder);
     OrderPictures();
-    EraseBanner(banner);
+    if (!indexed) EraseBanner(banner);
     if (FPictures.empty()) {
         // Asked for even after a stop during the scan; the bridge cancels it when the program
         // is ending.
@@ -141,6 +144,8 @@ void TSlideShowThread::ShowNext() {
     FFailedInARow = shown ? 0 : FFailedInARow + 1;
     if (FFailedInARow >= FPictures.size()) {
         FFailedInARow = 0;
+        // A new list from the picture index goes on at once.
+        if (TakeRescannedPicturesAfterFailures()) return;
         FLastTick = FParts.TheClock->Now();
         Delay(static_cast<uint32_t>(FSeconds) * 1000u);
     }
