@@ -8,6 +8,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev libgif-dev
+  # the picture index
+  libsqlite3-dev
   libx11-dev libxext-dev libxrandr-dev
   fonts-dejavu-core
   # Tahoma (Wine's free version), the options dialog's font

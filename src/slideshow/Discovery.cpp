@@ -6,6 +6,7 @@
 #include "FileUtils.h"
 #include "FolderListing.h"
 #include "PathDelim.h"
+#include "PictureCatalog.h"
 #include "Registry.h"
 #include "Settings.h"
 #include "SlideShowThread.h"
@@ -37,6 +38,15 @@ struct Frame {
 
 void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
                       const StopSignal* stop) {
+    FindPictureFiles(
+        folder, pictures, stop,
+        [stop](const std::string& path, TFolderIdentity& id, std::vector<TFolderEntry>& entries) {
+            return ListFolder(path, id, entries, stop);
+        });
+}
+
+void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
+                      const StopSignal* stop, const TFolderLister& list) {
     std::unordered_set<TFolderIdentity, TFolderIdentityHash> scanned;
     // An explicit stack instead of recursion: a tree of any depth cannot overflow the
     // thread's stack.
@@ -44,7 +54,7 @@ void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictu
     auto enter = [&](std::string path) {
         Frame f;
         TFolderIdentity id;
-        if (!ListFolder(path, id, f.Entries, stop)) return;
+        if (!list(path, id, f.Entries)) return;
         if (!scanned.insert(id).second) return; // reached again through a link
         f.Path = std::move(path);
         stack.push_back(std::move(f));
@@ -72,32 +82,77 @@ void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictu
 
 // --- Name order ------------------------------------------------------------------------------
 
-void SortPicturesByName(std::vector<std::string>& pictures) {
+namespace {
+
+// Thrown by the sort's comparison once a stop is requested; never leaves this file.
+struct SortStopped {};
+
+// Whether a stop has been requested, looked at every 1024th call only.
+class StopPoll {
+public:
+    explicit StopPoll(const StopSignal* stop) : FStop(stop) {}
+    bool operator()() { return FStop != nullptr && (++FCalls & 1023) == 0 && FStop->Requested(); }
+
+private:
+    const StopSignal* FStop;
+    uint32_t FCalls = 0;
+};
+
+} // namespace
+
+void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* stop) {
     struct Item {
         std::wstring Key;
         std::string Path;
     };
     std::vector<Item> items;
     items.reserve(pictures.size());
-    for (std::string& p : pictures)
-        items.push_back(Item{CollationKey(p), std::move(p)});
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.Key < b.Key; });
+    StopPoll stopped(stop);
+    // The keys, then the sort: both long for a large list, so both give up at a stop and leave
+    // the paths as they are at that moment.
+    size_t keyed = 0;
+    for (; keyed < pictures.size() && !stopped(); ++keyed)
+        items.push_back(Item{CollationKey(pictures[keyed]), std::move(pictures[keyed])});
+    if (keyed == pictures.size()) {
+        try {
+            std::sort(items.begin(), items.end(), [&stopped](const Item& a, const Item& b) {
+                if (stopped()) throw SortStopped{};
+                return a.Key < b.Key;
+            });
+        } catch (const SortStopped&) {
+            // Every item is still there, in some order.
+        }
+    }
     for (size_t i = 0; i < items.size(); ++i)
         pictures[i] = std::move(items[i].Path);
 }
 
-int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name) {
+int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,
+                          const StopSignal* stop) {
     const std::wstring wanted = CollationKey(name);
-    for (size_t i = 0; i < pictures.size(); ++i) {
+    StopPoll stopped(stop);
+    for (size_t i = 0; i < pictures.size() && !stopped(); ++i) {
         if (CollationKey(pictures[i]) == wanted) return static_cast<int32_t>(i);
     }
     return -1;
 }
 
+int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name) {
+    const std::wstring wanted = CollationKey(name);
+    const auto at = std::partition_point(sorted.begin(), sorted.end(), [&](const std::string& p) {
+        return CollationKey(p) < wanted;
+    });
+    if (at == sorted.end() || CollationKey(*at) != wanted) return -1;
+    return static_cast<int32_t>(at - sorted.begin());
+}
+
 // --- The worker's side -------------------------------------------------------------------------
 
 void TSlideShowThread::FindPictures(const std::string& folder) {
+    if (FCatalog) {
+        FCatalog->Scan(FPictures, FParts.Stop.get()); // also fills the picture index
+        return;
+    }
     FindPictureFiles(folder, FPictures, FParts.Stop.get());
 }
 
@@ -107,14 +162,17 @@ void TSlideShowThread::OrderPictures() {
         ShuffleStrings(FPictures);
         return;
     }
-    SortPicturesByName(FPictures);
+    // The index may hold them sorted already.
+    if (!FPicturesSorted) SortPicturesByName(FPictures, FParts.Stop.get());
+    if (Terminated()) return;
     const std::string last = RegReadString(SettingsKey, LastPictureName, "");
-    const int32_t at = FindPictureByName(FPictures, last);
+    const int32_t at = FindPictureInSortedList(FPictures, last);
     if (at >= 0) FPictureIndex = at;
 }
 
 void TSlideShowThread::PassBookkeeping() {
     if (FShownThisPass == static_cast<int32_t>(FPictures.size())) {
+        TakeRescannedPictures();
         if (FRandomOrder) ShuffleStrings(FPictures);
         FShownThisPass = 0;
     }

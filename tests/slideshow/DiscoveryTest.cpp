@@ -269,3 +269,30 @@ TEST(OrderPictures, SortedOrderKeepsItsOrderAtTheEndOfAPass) {
 
 } // namespace
 } // namespace lumadeck
+
+namespace lumadeck {
+namespace {
+
+// A long list is sorted in two long steps (the collation keys, the sort); both give up at a
+// stop and keep every entry.
+TEST(OrderPictures, TheSortAndTheResumeLookupGiveUpAtAStop) {
+    std::vector<std::string> names;
+    for (int i = 5000; i > 0; --i)
+        names.push_back("/p/" + std::to_string(100000 + i) + ".jpg");
+    StopSignal stop;
+    stop.Request();
+    std::vector<std::string> list = names;
+    SortPicturesByName(list, &stop);
+    EXPECT_FALSE(std::is_sorted(list.begin(), list.end()));
+    EXPECT_EQ(std::multiset<std::string>(list.begin(), list.end()),
+              std::multiset<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(FindPictureByName(list, names.back(), &stop), -1);
+
+    StopSignal none;
+    SortPicturesByName(list, &none);
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+    EXPECT_EQ(FindPictureByName(list, names.back(), &none), 0);
+}
+
+} // namespace
+} // namespace lumadeck

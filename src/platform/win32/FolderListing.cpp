@@ -55,21 +55,48 @@ TEntryKind KindOfAttributes(DWORD attributes) {
     return TEntryKind::File;
 }
 
-} // namespace
+// FILETIME counts 100 ns steps since 1601; the program counts nanoseconds since 1970.
+int64_t ModifiedNs(const FILETIME& t) {
+    constexpr int64_t kSteps1601To1970 = 116444736000000000;
+    const int64_t steps = static_cast<int64_t>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime);
+    return (steps - kSteps1601To1970) * 100;
+}
 
-bool ListFolder(const std::string& path, TFolderIdentity& identity,
-                std::vector<TFolderEntry>& entries, const StopSignal* stop) {
-    entries.clear();
-    if (path.find('\0') != std::string::npos) return false;
+void SetIdentity(const BY_HANDLE_FILE_INFORMATION& info, TFolderIdentity& identity) {
+    identity.Device = info.dwVolumeSerialNumber;
+    identity.Inode = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+}
+
+// The folder's path with a separator at the end, in the system's form.
+std::wstring FolderPath(const std::string& path) {
     std::string folder = path.empty() ? std::string(".") : path;
     if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-    const std::wstring wideFolder = SystemPath(folder);
+    return SystemPath(folder);
+}
+
+} // namespace
+
+bool StatFolder(const std::string& path, TFolderIdentity& identity, int64_t& modifiedNs) {
+    if (path.find('\0') != std::string::npos) return false;
+    BY_HANDLE_FILE_INFORMATION self{};
+    if (!Resolve(FolderPath(path), self) || !(self.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    SetIdentity(self, identity);
+    modifiedNs = ModifiedNs(self.ftLastWriteTime);
+    return true;
+}
+
+bool ListFolder(const std::string& path, TFolderIdentity& identity,
+                std::vector<TFolderEntry>& entries, const StopSignal* stop, int64_t* modifiedNs) {
+    entries.clear();
+    if (path.find('\0') != std::string::npos) return false;
+    const std::wstring wideFolder = FolderPath(path);
 
     BY_HANDLE_FILE_INFORMATION self{};
     if (!Resolve(wideFolder, self) || !(self.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    identity.Device = self.dwVolumeSerialNumber;
-    identity.Inode = static_cast<uint64_t>(self.nFileIndexHigh) << 32 | self.nFileIndexLow;
+    SetIdentity(self, identity);
+    if (modifiedNs != nullptr) *modifiedNs = ModifiedNs(self.ftLastWriteTime);
 
     WIN32_FIND_DATAW data;
     const HANDLE find = FindFirstFileExW((wideFolder + L"*").c_str(), FindExInfoBasic, &data,

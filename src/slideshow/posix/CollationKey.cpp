@@ -1,10 +1,13 @@
 #include "CollationKey.h"
 
+#include "Discovery.h"
 #include "Utf8.h"
 
 #include <clocale>
 #include <cstdint>
 #include <cwctype>
+#include <gnu/libc-version.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <wchar.h>
 
@@ -64,6 +67,17 @@ std::wstring CollationKey(const std::string& path) {
         }
         key.assign(need + 1, L'\0');
     }
+}
+
+std::string CollationIdentity() {
+    const locale_t loc = UserLocale();
+    std::string id = "collate=";
+    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_COLLATE), loc);
+    id += ";ctype=";
+    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_CTYPE), loc);
+    id += ";libc=";
+    id += gnu_get_libc_version();
+    return id;
 }
 
 } // namespace lumadeck

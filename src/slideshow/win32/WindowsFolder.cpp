@@ -1,5 +1,4 @@
 #include "SlideShow.h"
-
 #include "StrUtilsEx.h"
 #include "win32/WideText.h"
 

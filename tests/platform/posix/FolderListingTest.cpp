@@ -1,6 +1,7 @@
 #include "FolderListing.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -94,6 +95,28 @@ TEST_F(ListingFolder, PseudoFileSystemsAreNotListed) {
     if (fs::is_directory("/dev/shm")) {
         EXPECT_TRUE(ListFolder("/dev/shm", id, entries));
     }
+}
+
+TEST_F(ListingFolder, AFolderIsLookedAtWithoutListingIt) {
+    fs::create_directory(FRoot / "sub");
+    fs::create_directory_symlink(FRoot / "sub", FRoot / "link");
+    Touch(FRoot / "file");
+    struct timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (FRoot / "sub").c_str(), times, 0), 0);
+
+    TFolderIdentity listed, looked, viaLink;
+    std::vector<TFolderEntry> entries;
+    int64_t listedNs = 0, lookedNs = 0, linkNs = 0;
+    ASSERT_TRUE(ListFolder((FRoot / "sub").string(), listed, entries, nullptr, &listedNs));
+    ASSERT_TRUE(StatFolder((FRoot / "sub").string(), looked, lookedNs));
+    ASSERT_TRUE(StatFolder((FRoot / "link").string(), viaLink, linkNs)); // links followed
+    EXPECT_EQ(looked, listed);
+    EXPECT_EQ(viaLink, listed);
+    EXPECT_EQ(lookedNs, 1'000'000'000'123'456'789);
+    EXPECT_EQ(listedNs, lookedNs);
+    EXPECT_EQ(linkNs, lookedNs);
+    EXPECT_FALSE(StatFolder((FRoot / "file").string(), looked, lookedNs));
+    EXPECT_FALSE(StatFolder((FRoot / "missing").string(), looked, lookedNs));
 }
 
 } // namespace

@@ -64,7 +64,7 @@ TEST_F(Registry, ReadsOnlyValuesOfTheirOwnTypeAndSize) {
         const char* What;
         DWORD Type;
         std::vector<BYTE> Data;
-        int32_t Integer; // with default 77
+        int32_t Integer;  // with default 77
         std::string Text; // with default "default"
     };
     const std::vector<Case> Cases = {
@@ -92,7 +92,8 @@ TEST_F(Registry, WritesStoreTheDesignedTypes) {
     RegWriteInteger(Key, "Seconds", -5);
     RegWriteBool(Key, "FadeIn", true);
     RegWriteString(Key, "Folder", "C:\\Bilder\\");
-    EXPECT_EQ(Get("Seconds"), std::make_pair(DWORD{REG_DWORD}, std::vector<BYTE>{0xFB, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Get("Seconds"),
+              std::make_pair(DWORD{REG_DWORD}, std::vector<BYTE>{0xFB, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Get("FadeIn"), std::make_pair(DWORD{REG_DWORD}, std::vector<BYTE>{1, 0, 0, 0}));
     EXPECT_EQ(Get("Folder"), std::make_pair(DWORD{REG_SZ}, Wide(L"C:\\Bilder\\")));
     EXPECT_EQ(RegReadInteger(Key, "Seconds", 0), -5);

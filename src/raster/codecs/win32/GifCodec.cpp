@@ -34,11 +34,21 @@ bool FirstFrameHasColourTable(std::span<const uint8_t> data) {
 
 const wic::Format kGif{GUID_ContainerFormatGif, "GIF", false, false, true};
 
+// Before the system's decoder sees the data.
+void CheckStructure(std::span<const uint8_t> data) {
+    if (!GifCodec::instance().sniff(data)) throw Error("GIF-Fehler: keine GIF-Datei");
+    if (!FirstFrameHasColourTable(data)) throw Error("GIF-Fehler: Bild ohne Farbtabelle");
+}
+
 } // namespace
 
+ImageInfo GifCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
+    CheckStructure(data);
+    return wic::Probe(kGif, data, options);
+}
+
 PixelImage GifCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
-    if (!sniff(data)) throw Error("GIF-Fehler: keine GIF-Datei");
-    if (!FirstFrameHasColourTable(data)) throw Error("GIF-Fehler: Bild ohne Farbtabelle");
+    CheckStructure(data);
     return wic::Decode(kGif, data, options);
 }
 

@@ -13,8 +13,8 @@ const wic::Format kJpeg{GUID_ContainerFormatJpeg, "JPEG", true, true, false};
 
 } // namespace
 
-ImageInfo JpegCodec::probe(std::span<const uint8_t> data) const {
-    return wic::Probe(kJpeg, data);
+ImageInfo JpegCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
+    return wic::Probe(kJpeg, data, options);
 }
 
 PixelImage JpegCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {

@@ -30,8 +30,8 @@ bool WicCodec::sniff(std::span<const uint8_t> data) const {
            (std::memcmp(data.data(), "II*\0", 4) == 0 || std::memcmp(data.data(), "MM\0*", 4) == 0);
 }
 
-ImageInfo WicCodec::probe(std::span<const uint8_t> data) const {
-    return wic::Probe(FKind == Kind::Png ? kPng : kTiff, data);
+ImageInfo WicCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
+    return wic::Probe(FKind == Kind::Png ? kPng : kTiff, data, options);
 }
 
 PixelImage WicCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {

@@ -12,7 +12,8 @@ public:
 
     std::string_view name() const override { return FName; }
     bool sniff(std::span<const uint8_t> data) const override;
-    ImageInfo probe(std::span<const uint8_t> data) const override;
+    ImageInfo probe(std::span<const uint8_t> data,
+                    const DecodeOptions& options = {}) const override;
     PixelImage decode(std::span<const uint8_t> data,
                       const DecodeOptions& options = {}) const override;
 

@@ -4,6 +4,7 @@
 #include "codecs/JpegCodec.h"
 #include "codecs/JpegMarkers.h"
 #include "codecs/Orientation.h"
+#include "codecs/ScaledRows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -154,31 +155,35 @@ struct Session {
     }
 };
 
-// Copies rows of 32-bit BGRA pixels from source in bands, placing each row upright.
+// Copies rows of 32-bit BGRA pixels from source in bands into out, skipping bands that land
+// nowhere in it.
 void CopyRows(const Format& format, IWICBitmapSource* source, UINT width, UINT height,
-              const OrientationPlacement& place, PixelImage& image, ProgressReporter& progress) {
+              ScaledRows& out, ProgressReporter& progress) {
     constexpr UINT kBand = 32;
     const UINT stride = width * 4;
     std::vector<uint32_t> band(static_cast<size_t>(width) * kBand);
     for (UINT y0 = 0; y0 < height; y0 += kBand) {
         const UINT rows = std::min(kBand, height - y0);
-        const WICRect rect{0, static_cast<INT>(y0), static_cast<INT>(width),
-                           static_cast<INT>(rows)};
-        Check(
-            format,
-            source->CopyPixels(&rect, stride, stride * rows, reinterpret_cast<BYTE*>(band.data())),
-            "Datei ist beschädigt");
-        for (UINT i = 0; i < rows; ++i) {
-            int64_t base, step;
-            place.RowMapping(static_cast<int32_t>(y0 + i), base, step);
-            const uint32_t* src = band.data() + static_cast<size_t>(i) * width;
-            uint32_t* out = image.Pixels.data();
-            for (UINT x = 0; x < width; ++x) {
-                const uint32_t p = format.Opaque ? src[x] | 0xFF000000u : src[x];
-                out[base + static_cast<int64_t>(x) * step] = p;
+        bool wanted = false;
+        for (UINT i = 0; i < rows && !wanted; ++i)
+            wanted = out.Wanted(static_cast<int32_t>(y0 + i));
+        if (wanted) {
+            const WICRect rect{0, static_cast<INT>(y0), static_cast<INT>(width),
+                               static_cast<INT>(rows)};
+            Check(format,
+                  source->CopyPixels(&rect, stride, stride * rows,
+                                     reinterpret_cast<BYTE*>(band.data())),
+                  "Datei ist beschädigt");
+            for (UINT i = 0; i < rows; ++i) {
+                uint32_t* row = band.data() + static_cast<size_t>(i) * width;
+                if (format.Opaque)
+                    for (UINT x = 0; x < width; ++x)
+                        row[x] |= 0xFF000000u;
+                out.Put(static_cast<int32_t>(y0 + i), row);
             }
         }
-        progress.update(y0 + rows, height);
+        for (UINT i = 0; i < rows; ++i)
+            progress.update(y0 + i + 1, height);
     }
 }
 
@@ -186,14 +191,15 @@ void CopyRows(const Format& format, IWICBitmapSource* source, UINT width, UINT h
 // covers, as decoding at a smaller scale does; reads only the source rows of one target row at
 // a time. (WIC's own scaler is not used: some of its implementations pick single pixels.)
 void DownscaleRows(const Format& format, IWICBitmapSource* source, UINT w, UINT h, UINT width,
-                   UINT height, const OrientationPlacement& place, PixelImage& image,
-                   ProgressReporter& progress) {
+                   UINT height, ScaledRows& out, ProgressReporter& progress) {
     std::vector<UINT> columnStart(width + 1);
     for (UINT x = 0; x <= width; ++x)
         columnStart[x] = static_cast<UINT>(uint64_t{x} * w / width);
     std::vector<uint32_t> rows;
-    std::vector<uint64_t> sums(static_cast<size_t>(width) * 4);
+    std::vector<uint32_t> target(width);
     for (UINT y = 0; y < height; ++y) {
+        progress.update(y + 1, height);
+        if (!out.Wanted(static_cast<int32_t>(y))) continue;
         const UINT y0 = static_cast<UINT>(uint64_t{y} * h / height);
         const UINT y1 = std::max(y0 + 1, static_cast<UINT>(uint64_t{y + 1} * h / height));
         rows.resize(static_cast<size_t>(w) * (y1 - y0));
@@ -202,8 +208,6 @@ void DownscaleRows(const Format& format, IWICBitmapSource* source, UINT w, UINT 
               source->CopyPixels(&rect, w * 4, static_cast<UINT>(rows.size() * 4),
                                  reinterpret_cast<BYTE*>(rows.data())),
               "Datei ist beschädigt");
-        int64_t base, step;
-        place.RowMapping(static_cast<int32_t>(y), base, step);
         for (UINT x = 0; x < width; ++x) {
             const UINT x0 = columnStart[x], x1 = std::max(x0 + 1, columnStart[x + 1]);
             uint64_t sum[4] = {0, 0, 0, 0};
@@ -214,13 +218,13 @@ void DownscaleRows(const Format& format, IWICBitmapSource* source, UINT w, UINT 
                     sum[3] += p >> 24;
                 }
             const uint64_t count = uint64_t{x1 - x0} * (y1 - y0);
-            uint32_t out = 0;
+            uint32_t pixel = 0;
             for (int k = 0; k < 4; ++k)
-                out |= static_cast<uint32_t>((sum[k] + count / 2) / count) << (8 * k);
-            if (format.Opaque) out |= 0xFF000000u;
-            image.Pixels[base + static_cast<int64_t>(x) * step] = out;
+                pixel |= static_cast<uint32_t>((sum[k] + count / 2) / count) << (8 * k);
+            if (format.Opaque) pixel |= 0xFF000000u;
+            target[x] = pixel;
         }
-        progress.update(y + 1, height);
+        out.Put(static_cast<int32_t>(y), target.data());
     }
 }
 
@@ -256,34 +260,38 @@ PixelImage ComposeOnScreen(const Format& format, Session& s, const DecodeOptions
         screenWidth = left + s.width;
         screenHeight = top + s.height;
     }
-    PixelImage image = AllocateImage(screenWidth, screenHeight, options.MaxPixels);
+    CheckImageSize(screenWidth, screenHeight, options.MaxPixels);
     CheckImageSize(s.width, s.height, options.MaxPixels);
-    ProgressReporter progress(options.Progress, image.Width, image.Height);
+    // The screen's rows go through ScaledRows, which keeps only what is drawn; rows outside
+    // the frame stay transparent there.
+    ScaledRows out(static_cast<int32_t>(screenWidth), static_cast<int32_t>(screenHeight), 1,
+                   options);
+    ProgressReporter progress(options, out.Width(), out.Height());
     Com<IWICFormatConverter> converter;
     ConvertToBgra(format, s, s.frame.Get(), converter);
     std::vector<uint32_t> row(s.width);
+    std::vector<uint32_t> screenRow(screenWidth, 0u);
     for (UINT y = 0; y < s.height; ++y) {
+        progress.update(y + 1, s.height);
+        const uint64_t outY = uint64_t{top} + y;
+        if (outY >= screenHeight) break;
+        if (!out.Wanted(static_cast<int32_t>(outY))) continue;
         const WICRect rect{0, static_cast<INT>(y), static_cast<INT>(s.width), 1};
         Check(format,
               converter->CopyPixels(&rect, s.width * 4, s.width * 4,
                                     reinterpret_cast<BYTE*>(row.data())),
               "Datei ist beschädigt");
-        const uint64_t outY = uint64_t{top} + y;
-        if (outY >= screenHeight) break;
         for (UINT x = 0; x < s.width && uint64_t{left} + x < screenWidth; ++x)
-            image.Row(static_cast<int32_t>(outY))[left + x] = row[x];
-        progress.update(y + 1, s.height);
+            screenRow[left + x] = row[x];
+        out.Put(static_cast<int32_t>(outY), screenRow.data());
     }
-    image.HasTransparency = std::any_of(image.Pixels.begin(), image.Pixels.end(),
-                                        [](uint32_t p) { return (p >> 24) != 0xFF; });
     progress.finish();
-    return image;
+    return out.Take();
 }
 
 // JPEG at n/8 of its size straight from the decoder, where it offers that
 // (IWICBitmapSourceTransform). False when it does not.
-bool DecodeScaledByCodec(const Format& format, Session& s, UINT width, UINT height,
-                         const OrientationPlacement& place, PixelImage& image,
+bool DecodeScaledByCodec(const Format& format, Session& s, UINT width, UINT height, ScaledRows& out,
                          ProgressReporter& progress) {
     Com<IWICBitmapSourceTransform> transform;
     if (FAILED(s.frame->QueryInterface(IID_IWICBitmapSourceTransform,
@@ -301,28 +309,34 @@ bool DecodeScaledByCodec(const Format& format, Session& s, UINT width, UINT heig
     if (!fourBytes && !IsEqualGUID(pixelFormat, GUID_WICPixelFormat24bppBGR)) return false;
     const UINT bytes = fourBytes ? 4 : 3;
     const UINT stride = (width * bytes + 3) & ~3u;
-    std::vector<BYTE> pixels(static_cast<size_t>(stride) * height);
-    Check(format,
-          transform->CopyPixels(nullptr, width, height, &pixelFormat, WICBitmapTransformRotate0,
-                                stride, static_cast<UINT>(pixels.size()), pixels.data()),
-          "Datei ist beschädigt");
-    for (UINT y = 0; y < height; ++y) {
-        int64_t base, step;
-        place.RowMapping(static_cast<int32_t>(y), base, step);
-        const BYTE* src = pixels.data() + static_cast<size_t>(y) * stride;
-        for (UINT x = 0; x < width; ++x, src += bytes)
-            image.Pixels[base + static_cast<int64_t>(x) * step] =
-                0xFF000000u | uint32_t{src[2]} << 16 | uint32_t{src[1]} << 8 | src[0];
-        progress.update(y + 1, height);
+    // In bands of the scaled picture, so only a band is held besides the output.
+    constexpr UINT kBand = 32;
+    std::vector<BYTE> band(static_cast<size_t>(stride) * kBand);
+    std::vector<uint32_t> row(width);
+    for (UINT y0 = 0; y0 < height; y0 += kBand) {
+        const UINT rows = std::min(kBand, height - y0);
+        const WICRect rect{0, static_cast<INT>(y0), static_cast<INT>(width),
+                           static_cast<INT>(rows)};
+        Check(format,
+              transform->CopyPixels(&rect, width, rows, &pixelFormat, WICBitmapTransformRotate0,
+                                    stride, stride * rows, band.data()),
+              "Datei ist beschädigt");
+        for (UINT i = 0; i < rows; ++i) {
+            const BYTE* src = band.data() + static_cast<size_t>(i) * stride;
+            for (UINT x = 0; x < width; ++x, src += bytes)
+                row[x] = 0xFF000000u | uint32_t{src[2]} << 16 | uint32_t{src[1]} << 8 | src[0];
+            out.Put(static_cast<int32_t>(y0 + i), row.data());
+            progress.update(y0 + i + 1, height);
+        }
     }
     return true;
 }
 
 } // namespace
 
-ImageInfo Probe(const Format& format, std::span<const uint8_t> data) {
-    Session s(format, data, kMaxImagePixels);
-    CheckImageSize(s.width, s.height);
+ImageInfo Probe(const Format& format, std::span<const uint8_t> data, const DecodeOptions& options) {
+    Session s(format, data, options.MaxPixels);
+    CheckImageSize(s.width, s.height, options.MaxPixels);
     if (s.Transposed())
         return ImageInfo{static_cast<int32_t>(s.height), static_cast<int32_t>(s.width)};
     return ImageInfo{static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)};
@@ -346,30 +360,23 @@ PixelImage Decode(const Format& format, std::span<const uint8_t> data,
         width = static_cast<UINT>(s.Transposed() ? scaled.Height : scaled.Width);
         height = static_cast<UINT>(s.Transposed() ? scaled.Width : scaled.Height);
     }
-    const bool transposed = s.Transposed();
-    PixelImage image = transposed ? AllocateImage(height, width, options.MaxPixels)
-                                  : AllocateImage(width, height, options.MaxPixels);
-    const OrientationPlacement place{s.orientation, static_cast<int32_t>(width),
-                                     static_cast<int32_t>(height),
-                                     static_cast<int32_t>(transposed ? height : width)};
-    ProgressReporter progress(options.Progress, image.Width, image.Height);
+    // The rows go through ScaledRows, which turns them upright and keeps only what is drawn.
+    ScaledRows out(static_cast<int32_t>(width), static_cast<int32_t>(height), s.orientation,
+                   options);
+    ProgressReporter progress(options, out.Width(), out.Height());
 
     const bool scaled = width != s.width || height != s.height;
-    if (!scaled || !DecodeScaledByCodec(format, s, width, height, place, image, progress)) {
+    if (!scaled || !DecodeScaledByCodec(format, s, width, height, out, progress)) {
         Com<IWICFormatConverter> converter;
         ConvertToBgra(format, s, s.frame.Get(), converter);
         if (scaled) {
-            DownscaleRows(format, converter.Get(), s.width, s.height, width, height, place, image,
-                          progress);
+            DownscaleRows(format, converter.Get(), s.width, s.height, width, height, out, progress);
         } else {
-            CopyRows(format, converter.Get(), width, height, place, image, progress);
+            CopyRows(format, converter.Get(), width, height, out, progress);
         }
     }
-    if (!format.Opaque)
-        image.HasTransparency = std::any_of(image.Pixels.begin(), image.Pixels.end(),
-                                            [](uint32_t p) { return (p >> 24) != 0xFF; });
     progress.finish();
-    return image;
+    return out.Take();
 }
 
 } // namespace lumadeck::wic

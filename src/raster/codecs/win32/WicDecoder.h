@@ -21,11 +21,13 @@ struct Format {
     bool ComposesOnScreen; // GIF: the first frame placed on the logical screen
 };
 
-// The upright size of the first frame.
-ImageInfo Probe(const Format& format, std::span<const uint8_t> data);
+// The upright size of the first frame, within options.MaxPixels.
+ImageInfo Probe(const Format& format, std::span<const uint8_t> data, const DecodeOptions& options);
 
-// The first frame, upright, at full size or at the scaled size the JPEG rules give for
-// options.MinWidth x options.MinHeight.
+// The first frame, upright, decoded at full size or at the scaled size the JPEG rules give for
+// options.MinWidth x options.MinHeight, and handed row by row to ScaledRows, which keeps the
+// part of the drawn size that options ask for. Progress (and with it options.Poll) comes with
+// every row. WIC reads the data from memory itself, so options.Consumed is not called.
 PixelImage Decode(const Format& format, std::span<const uint8_t> data,
                   const DecodeOptions& options);
 
