@@ -36,19 +36,28 @@ kill -0 $saver 2>/dev/null || fail "SIGUSR1 ended saver_lumadeck"
 kill -TERM $saver
 wait $saver || fail "saver_lumadeck did not end with status 0 after SIGTERM"
 
+# The host window still shows our picture: it goes, so that what the screen shows next is
+# xsecurelock's alone.
+xdotool windowkill "$host" 2>/dev/null || true
+
 # 2. The real xsecurelock: its multiplexer starts the module in a window over the screen.
 in_ns_bg "${session[@]}" XSECURELOCK_SAVER=saver_lumadeck XSECURELOCK_NO_COMPOSITE=1 xsecurelock \
   >"$TMP_ROOT/xsecurelock.log" 2>&1 &
 locker=$!
 PIDS+=($locker)
+# xsecurelock -> saver_multiplex -> one saver_lumadeck per monitor.
+savers=""
+for _ in $(seq 1 100); do
+  multiplexer=$(pgrep -P $locker -x saver_multiplex | head -n1 || true)
+  savers=$( [ -n "$multiplexer" ] && pgrep -P "$multiplexer" -x saver_lumadeck || true)
+  [ -n "$savers" ] && break
+  sleep 0.3
+done
+[ -n "$savers" ] || fail "no saver_lumadeck process runs under xsecurelock"
 if ! wait_for_colour "$TMP_ROOT/locked.png" '#FF0000' 0.10 30; then
   tail -n 20 "$TMP_ROOT/xsecurelock.log" >&2
   fail "xsecurelock did not show our picture"
 fi
-# xsecurelock -> saver_multiplex -> one saver_lumadeck per monitor.
-multiplexer=$(pgrep -P $locker -x saver_multiplex | head -n1 || true)
-savers=$( [ -n "$multiplexer" ] && pgrep -P "$multiplexer" -x saver_lumadeck || true)
-[ -n "$savers" ] || fail "no saver_lumadeck process runs under xsecurelock"
 kill -TERM $locker
 wait $locker 2>/dev/null || true
 for _ in $(seq 1 100); do
