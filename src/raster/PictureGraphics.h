@@ -1,7 +1,8 @@
 #pragma once
 // The two kinds of Picture.Graphic the loader hands out: a picture decoded at load time, and
 // a picture that keeps its file data and decodes when drawn, only as large as the destination
-// needs (for codecs that decode smaller pictures cheaply, i.e. JPEG).
+// needs (for codecs that decode smaller pictures cheaply: JPEG, and the formats whose codecs
+// average their rows straight down to the drawn size).
 #include "Graphic.h"
 #include "PixelImage.h"
 #include "codecs/ImageCodec.h"

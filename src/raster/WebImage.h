@@ -3,12 +3,13 @@
 // file by name into Picture, takes the picture's size as its own Width and Height (AutoSize)
 // and hands out the decoded picture as Picture.Graphic() for drawing onto canvases.
 //
-// The decoder is chosen by the file name's extension (bmp; jpg, jpeg, jpe; gif; letter case
-// ignored). Every failure (unknown extension, unreadable file, damaged data) throws
-// lumadeck::Error and leaves the previously loaded picture in place. JPEG pictures keep their
-// file data and decode when first drawn, only as large as the destination rectangle needs; a
-// damaged JPEG fails at load where the damage shows in its headers or its data ends early,
-// otherwise when it is first drawn.
+// The decoder is chosen by the file name's extension through the picture format table (bmp;
+// jpg, jpeg, jpe; gif; png; webp; heic, heif, hif, avif; tif, tiff; jxl; letter case ignored).
+// Every failure (unknown extension, unreadable file, damaged data) throws lumadeck::Error and
+// leaves the previously loaded picture in place. JPEG pictures and those of the formats beyond
+// the classic three keep their file data and decode when first drawn, only as large as the
+// destination rectangle needs; a damaged one fails at load where the damage shows in its
+// headers (or, for JPEG, its data ends early), otherwise when it is first drawn.
 //
 // Not thread-aware: create it on one thread, then use it from one thread at a time.
 #include "Geometry.h"

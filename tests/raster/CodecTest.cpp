@@ -2,10 +2,16 @@
 // and interlace, every bitmap variant, and tables of damaged files that must fail cleanly.
 #include "Errors.h"
 #include "PictureFixtures.h"
+#include "PictureWriters.h"
 #include "codecs/BmpCodec.h"
 #include "codecs/GifCodec.h"
+#include "codecs/HeifCodec.h"
 #include "codecs/JpegCodec.h"
+#include "codecs/JxlCodec.h"
 #include "codecs/PictureFormats.h"
+#include "codecs/PngCodec.h"
+#include "codecs/TiffCodec.h"
+#include "codecs/WebpCodec.h"
 
 #include <cstdlib>
 #include <functional>
@@ -66,7 +72,7 @@ public:
 TEST(PictureFormats, BitmapsAreKnownFromTheStartAndLatestRegistrationWins) {
     EXPECT_EQ(FindPictureFormat("bmp"), &BmpCodec::instance());
     EXPECT_EQ(FindPictureFormat("BMP"), &BmpCodec::instance());
-    EXPECT_EQ(FindPictureFormat("png"), nullptr);
+    EXPECT_EQ(FindPictureFormat("ico"), nullptr);
     EXPECT_EQ(FindPictureFormat(""), nullptr);
 
     static const DummyCodec first, second;
@@ -801,6 +807,15 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
                                .Compression = 1,
                                .Palette = Palette(2),
                                .Pixels = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}});
+    const PixelImage quadrants = Quadrants(12, 10);
+    const writers::Pixels small{quadrants.Width, quadrants.Height, quadrants.Pixels};
+    const Bytes png = writers::WritePng(small, {.Type = writers::PngOptions::Kind::Palette});
+    const Bytes webp = writers::WriteWebp(small, {.Alpha = true, .Orientation = 6});
+    const Bytes heic = writers::WriteHeif(small);
+    const Bytes avif = writers::WriteHeif(small, {.Av1 = true});
+    const Bytes tiff =
+        writers::WriteTiff(small, {.Compression = writers::TiffOptions::Packing::Lzw});
+    const Bytes jxl = writers::WriteJxl(small);
     struct File {
         const ImageCodec* codec;
         const Bytes* data;
@@ -809,7 +824,15 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
                  // Once every pixel is in, the end of the data block and the trailer may be
                  // missing: only the first frame is read.
                  {&GifCodec::instance(), &gif, gif.size() - 2},
-                 {&BmpCodec::instance(), &bmp, bmp.size()}};
+                 {&BmpCodec::instance(), &bmp, bmp.size()},
+                 // The end chunk (12 bytes) and the last data chunk's checksum after the
+                 // last row may be missing: nothing after the picture data is read.
+                 {&PngCodec::instance(), &png, png.size() - 16},
+                 {&WebpCodec::instance(), &webp, webp.size()},
+                 {&HeifCodec::instance(), &heic, heic.size()},
+                 {&HeifCodec::instance(), &avif, avif.size()},
+                 {&TiffCodec::instance(), &tiff, tiff.size()},
+                 {&JxlCodec::instance(), &jxl, jxl.size()}};
     for (const File& f : files) {
         ASSERT_NO_THROW(f.codec->decode(*f.data));
         for (size_t n = 0; n < f.keep; ++n)

@@ -29,8 +29,9 @@ using DecodeProgress =
 
 struct DecodeOptions {
     // The smallest size (upright, as the picture is shown) the caller will draw the picture
-    // at; 0 means full size. Codecs that can decode smaller cheaply (JPEG) return the smallest
-    // picture that still covers it; the others ignore it and return the full picture.
+    // at; 0 means full size. Codecs that can decode smaller cheaply return the smallest
+    // picture that still covers it (JPEG through DCT scaling) or exactly that size (the codecs
+    // that average rows down as they come); the others ignore it and return the full picture.
     int32_t MinWidth = 0;
     int32_t MinHeight = 0;
     // A stricter pixel limit than kMaxImagePixels (fuzzers use it to stay fast).

@@ -1,6 +1,7 @@
 #include "JpegCodec.h"
 
 #include "Errors.h"
+#include "Orientation.h"
 
 #include <algorithm>
 #include <bit>
@@ -94,48 +95,9 @@ template <class F> void Guarded(Session& s, F&& f) {
     f();
 }
 
-uint16_t Get16(const uint8_t* p, bool bigEndian) {
-    return bigEndian ? uint16_t((p[0] << 8) | p[1]) : uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t Get32(const uint8_t* p, bool bigEndian) {
-    return bigEndian
-               ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
-               : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-}
-
 bool IsExif(const uint8_t* data, size_t size) {
     static const uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
     return size >= 6 && std::memcmp(data, kExif, 6) == 0;
-}
-
-// The orientation tag (0x0112) of IFD0 in an APP1 "Exif" segment; 1 when absent or unusable.
-int ExifOrientation(const uint8_t* data, size_t size) {
-    if (!IsExif(data, size) || size < 6 + 8) return 1;
-    const uint8_t* tiff = data + 6;
-    const size_t tiffSize = size - 6;
-    bool bigEndian;
-    if (tiff[0] == 'I' && tiff[1] == 'I')
-        bigEndian = false;
-    else if (tiff[0] == 'M' && tiff[1] == 'M')
-        bigEndian = true;
-    else
-        return 1;
-    if (Get16(tiff + 2, bigEndian) != 42) return 1;
-    const uint32_t ifd = Get32(tiff + 4, bigEndian);
-    if (ifd > tiffSize || tiffSize - ifd < 2) return 1;
-    const uint32_t count = Get16(tiff + ifd, bigEndian);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t at = uint64_t{ifd} + 2 + uint64_t{i} * 12;
-        if (at + 12 > tiffSize) return 1;
-        const uint8_t* entry = tiff + at;
-        if (Get16(entry, bigEndian) != 0x0112) continue;
-        // SHORT, one value, stored in the first two bytes of the value field.
-        if (Get16(entry + 2, bigEndian) != 3 || Get32(entry + 4, bigEndian) != 1) return 1;
-        const int value = Get16(entry + 8, bigEndian);
-        return value >= 1 && value <= 8 ? value : 1;
-    }
-    return 1;
 }
 
 struct Header {
@@ -179,7 +141,7 @@ Header ReadHeader(Session& s, std::span<const uint8_t> data, int64_t maxPixels) 
     for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m != nullptr; m = m->next) {
         // The first Exif segment counts; others (XMP also uses APP1) are skipped.
         if (m->marker != JPEG_APP0 + 1 || !IsExif(m->data, m->data_length)) continue;
-        h.orientation = ExifOrientation(m->data, m->data_length);
+        h.orientation = ExifOrientation({m->data, m->data_length});
         break;
     }
     return h;

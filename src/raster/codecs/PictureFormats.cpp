@@ -1,6 +1,11 @@
 #include "PictureFormats.h"
 
 #include "BmpCodec.h"
+#include "HeifCodec.h"
+#include "JxlCodec.h"
+#include "PngCodec.h"
+#include "TiffCodec.h"
+#include "WebpCodec.h"
 
 #include <mutex>
 #include <utility>
@@ -16,10 +21,22 @@ std::string LowerAscii(std::string_view s) {
     return out;
 }
 
+struct Entry {
+    std::string extension;
+    const ImageCodec* codec;
+    bool listed = false; // taken by the folder scan through the table
+};
+
 struct FormatTable {
     std::mutex lock;
     // In registration order; lookups walk it backwards.
-    std::vector<std::pair<std::string, const ImageCodec*>> entries{{"bmp", &BmpCodec::instance()}};
+    std::vector<Entry> entries{
+        {"bmp", &BmpCodec::instance()},         {"png", &PngCodec::instance(), true},
+        {"webp", &WebpCodec::instance(), true}, {"heic", &HeifCodec::instance(), true},
+        {"heif", &HeifCodec::instance(), true}, {"hif", &HeifCodec::instance(), true},
+        {"avif", &HeifCodec::instance(), true}, {"tif", &TiffCodec::instance(), true},
+        {"tiff", &TiffCodec::instance(), true}, {"jxl", &JxlCodec::instance(), true},
+    };
 };
 
 FormatTable& Table() {
@@ -34,11 +51,11 @@ void RegisterPictureFormat(std::string_view extension, const ImageCodec& codec) 
     FormatTable& t = Table();
     std::lock_guard guard(t.lock);
     for (auto it = t.entries.rbegin(); it != t.entries.rend(); ++it) {
-        if (it->first != key) continue;
-        if (it->second == &codec) return;
+        if (it->extension != key) continue;
+        if (it->codec == &codec) return;
         break;
     }
-    t.entries.emplace_back(std::move(key), &codec);
+    t.entries.push_back({std::move(key), &codec});
 }
 
 const ImageCodec* FindPictureFormat(std::string_view extension) {
@@ -47,8 +64,18 @@ const ImageCodec* FindPictureFormat(std::string_view extension) {
     FormatTable& t = Table();
     std::lock_guard guard(t.lock);
     for (auto it = t.entries.rbegin(); it != t.entries.rend(); ++it)
-        if (it->first == key) return it->second;
+        if (it->extension == key) return it->codec;
     return nullptr;
+}
+
+bool IsListedPictureFile(std::string_view fileName) {
+    const std::string key = PictureFileExtension(fileName);
+    if (key.empty()) return false;
+    FormatTable& t = Table();
+    std::lock_guard guard(t.lock);
+    for (const Entry& e : t.entries)
+        if (e.listed && e.extension == key) return true;
+    return false;
 }
 
 std::string PictureFileExtension(std::string_view fileName) {

@@ -1,0 +1,138 @@
+#include "BoxScaler.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+
+namespace lumadeck {
+namespace {
+
+// Binary transparency: an alpha of at least half counts as opaque.
+inline uint32_t Thresholded(uint32_t pixel) {
+    return (pixel >> 24) >= 128 ? (pixel | 0xFF000000u) : (pixel & 0x00FFFFFFu);
+}
+
+} // namespace
+
+void MakeTransparencyBinary(PixelImage& image) {
+    bool transparent = false;
+    for (uint32_t& p : image.Pixels) {
+        p = Thresholded(p);
+        transparent |= (p >> 24) == 0;
+    }
+    image.HasTransparency = transparent;
+}
+
+ImageInfo BoxScaledSize(const ImageInfo& full, int32_t minWidth, int32_t minHeight) {
+    if (minWidth <= 0 || minHeight <= 0) return full;
+    return ImageInfo{std::min(minWidth, full.Width), std::min(minHeight, full.Height)};
+}
+
+BoxScaler::BoxScaler(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
+                     bool opaque, int64_t maxPixels)
+    : FSourceWidth(sourceWidth), FSourceHeight(sourceHeight), FOpaque(opaque) {
+    CheckImageSize(sourceWidth, sourceHeight); // the sides' limit, whatever the output size
+    if (width > sourceWidth || height > sourceHeight || width <= 0 || height <= 0)
+        throw Error("Bildgröße für die Verkleinerung ungültig");
+    FImage = AllocateImage(width, height, maxPixels);
+    FIdentity = width == sourceWidth && height == sourceHeight;
+    if (FIdentity) return;
+    FColumn.resize(static_cast<size_t>(sourceWidth));
+    FColumnCount.assign(static_cast<size_t>(width), 0);
+    for (int32_t x = 0; x < sourceWidth; ++x) {
+        FColumn[x] = static_cast<int32_t>(int64_t{x} * width / sourceWidth);
+        ++FColumnCount[FColumn[x]];
+    }
+    FRowOf.resize(static_cast<size_t>(sourceHeight));
+    FRowCount.assign(static_cast<size_t>(height), 0);
+    for (int32_t y = 0; y < sourceHeight; ++y) {
+        FRowOf[y] = static_cast<int32_t>(int64_t{y} * height / sourceHeight);
+        ++FRowCount[FRowOf[y]];
+    }
+    FMissing.resize(static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+        FMissing[y] = int64_t{FRowCount[y]} * sourceWidth;
+    FSums.resize(static_cast<size_t>(height));
+}
+
+BoxScaler::~BoxScaler() = default;
+
+void BoxScaler::Add(int32_t y, int32_t x, const uint32_t* pixels, int32_t count) {
+    if (y < 0 || y >= FSourceHeight || x < 0 || count < 0 || count > FSourceWidth - x)
+        throw Error("Bildzeile außerhalb des Bildes");
+    if (count == FSourceWidth) ++FRowsDone;
+    if (FIdentity) {
+        uint32_t* out = FImage.Row(y) + x;
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = Thresholded(pixels[i]);
+        return;
+    }
+    const int32_t outY = FRowOf[y];
+    std::unique_ptr<uint64_t[]>& sums = FSums[outY];
+    if (!sums) {
+        if (FMissing[outY] == 0) throw Error("Bildzeile doppelt geliefert");
+        sums = std::make_unique<uint64_t[]>(static_cast<size_t>(FImage.Width) * 4);
+    }
+    const int32_t* column = FColumn.data() + x;
+    uint64_t* s = sums.get();
+    if (FOpaque) {
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t p = pixels[i];
+            uint64_t* t = s + 4 * column[i];
+            t[0] += p & 0xFF;
+            t[1] += (p >> 8) & 0xFF;
+            t[2] += (p >> 16) & 0xFF;
+        }
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t p = pixels[i];
+            const uint32_t a = p >> 24;
+            uint64_t* t = s + 4 * column[i];
+            t[0] += (p & 0xFF) * a;
+            t[1] += ((p >> 8) & 0xFF) * a;
+            t[2] += ((p >> 16) & 0xFF) * a;
+            t[3] += a;
+        }
+    }
+    FMissing[outY] -= count;
+    if (FMissing[outY] < 0) throw Error("Bildzeile doppelt geliefert");
+    if (FMissing[outY] == 0) FinishRow(outY);
+}
+
+void BoxScaler::FinishRow(int32_t outY) {
+    const uint64_t* s = FSums[outY].get();
+    uint32_t* out = FImage.Row(outY);
+    const uint64_t rows = FRowCount[outY];
+    for (int32_t x = 0; x < FImage.Width; ++x, s += 4) {
+        const uint64_t n = rows * FColumnCount[x];
+        uint32_t pixel;
+        if (FOpaque) {
+            pixel = 0xFF000000u | static_cast<uint32_t>((s[2] + n / 2) / n) << 16 |
+                    static_cast<uint32_t>((s[1] + n / 2) / n) << 8 |
+                    static_cast<uint32_t>((s[0] + n / 2) / n);
+        } else if (s[3] == 0) {
+            pixel = 0; // nothing but transparent pixels
+        } else {
+            const uint64_t a = s[3];
+            const uint32_t alpha = static_cast<uint32_t>((a + n / 2) / n);
+            pixel = std::min<uint32_t>(alpha, 255) << 24 |
+                    static_cast<uint32_t>((s[2] + a / 2) / a) << 16 |
+                    static_cast<uint32_t>((s[1] + a / 2) / a) << 8 |
+                    static_cast<uint32_t>((s[0] + a / 2) / a);
+        }
+        out[x] = Thresholded(pixel);
+    }
+    FSums[outY].reset();
+}
+
+PixelImage BoxScaler::Finish() {
+    if (!FIdentity) {
+        for (int64_t missing : FMissing)
+            if (missing != 0) throw Error("Bild ist unvollständig");
+    }
+    FImage.HasTransparency = std::any_of(FImage.Pixels.begin(), FImage.Pixels.end(),
+                                         [](uint32_t p) { return (p >> 24) == 0; });
+    return std::move(FImage);
+}
+
+} // namespace lumadeck
