@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FileUtils.h"
 #include "WebImage.h"
+#include "codecs/PictureFormats.h"
 
 #include <cerrno>
 #include <chrono>
@@ -35,7 +36,8 @@ PicturePrefetcher::~PicturePrefetcher() {
 }
 
 void PicturePrefetcher::Prepare(const std::string& path) {
-    if (!IsJpegFile(path)) return;
+    const ImageCodec* codec = FindPictureFormat(PictureFileExtension(path));
+    if (codec == nullptr || !codec->decodesScaled()) return;
     {
         std::lock_guard lock(FMutex);
         if (FActive == path || (FResult && FResult->Path == path)) return;
