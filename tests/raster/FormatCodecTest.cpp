@@ -401,6 +401,10 @@ TEST(PictureFormats, EachNewCodecKnowsOnlyItsOwnFiles) {
         for (const ImageCodec* codec : {&Png, &Webp, &Heif, &Tiff, &Jxl}) {
             SCOPED_TRACE(file.name + " for " + std::string(codec->name()));
             EXPECT_EQ(codec->sniff(file.data), codec == file.codec);
+            // The loader checks the format on a file's first 64 bytes.
+            const std::span<const uint8_t> head(file.data.data(),
+                                                std::min<size_t>(64, file.data.size()));
+            EXPECT_EQ(codec->sniff(head), codec == file.codec);
             if (codec != file.codec) {
                 EXPECT_THROW(codec->decode(file.data), Error);
             }

@@ -4,7 +4,7 @@
 #include "Errors.h"
 #include "SilencedStderr.h"
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <libheif/heif.h>
@@ -43,6 +43,10 @@ struct Primary {
 // The file data must outlive the result: libheif reads it in place.
 Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
     if (!HeifCodec::instance().sniff(data)) throw Error("HEIF-Fehler: keine HEIF-Datei");
+    // libheif registers its decoders on first use; doing that once here, before any thread
+    // can race another to it.
+    static const bool initialised = heif_init(nullptr).code == heif_error_Ok;
+    if (!initialised) throw Error("HEIF-Fehler: libheif lässt sich nicht einrichten");
     Primary p;
     p.context.reset(heif_context_alloc());
     if (!p.context) throw Error("HEIF-Fehler: zu wenig Speicher");
@@ -94,9 +98,19 @@ const HeifCodec& HeifCodec::instance() {
 }
 
 bool HeifCodec::sniff(std::span<const uint8_t> data) const {
+    // An ISO media file's ftyp box: its major brand, then a minor version, then compatible
+    // brands. One brand of a HEIF picture, among those in the bytes given (the loader checks
+    // the first 64 bytes of a file), is enough.
     if (data.size() < 12 || std::memcmp(data.data() + 4, "ftyp", 4) != 0) return false;
-    const int length = static_cast<int>(std::min<size_t>(data.size(), INT_MAX));
-    return heif_check_filetype(data.data(), length) == heif_filetype_yes_supported;
+    static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm",
+                                          "hevs", "mif1", "msf1", "mif2", "avif", "avis", "miaf"};
+    const uint32_t boxSize =
+        uint32_t{data[0]} << 24 | uint32_t{data[1]} << 16 | uint32_t{data[2]} << 8 | data[3];
+    const size_t end = std::min<size_t>(data.size(), boxSize < 16 ? 12 : boxSize);
+    for (size_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4)
+        for (const char* brand : kBrands)
+            if (std::memcmp(data.data() + at, brand, 4) == 0) return true;
+    return false;
 }
 
 ImageInfo HeifCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_t minHeight) const {
@@ -119,7 +133,10 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     ProgressRelay relay{&progress, 0, nullptr};
     decoding->ignore_transformations = 0;
     decoding->convert_hdr_to_8bit = 1;
-    decoding->strict_decoding = 1;
+    // Not strict: libheif's strict mode turns warnings (an unknown colour profile) into errors,
+    // and its dav1d plugin leaks the picture it had decoded when it does so. Damaged data still
+    // fails.
+    decoding->strict_decoding = 0;
     decoding->start_progress = OnStart;
     decoding->on_progress = OnProgress;
     decoding->end_progress = OnEnd;
