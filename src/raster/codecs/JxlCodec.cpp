@@ -5,7 +5,6 @@
 #include "SilencedStderr.h"
 
 #include <algorithm>
-#include <exception>
 #include <jxl/decode.h>
 #include <memory>
 #include <optional>
@@ -85,34 +84,20 @@ JxlDecoderStatus Process(JxlDecoder* decoder) {
     return JxlDecoderProcessInput(decoder);
 }
 
-// Where libjxl's pixel callback puts its pixels: the scaler, after the channel order is
-// changed. An exception must not pass through the library; it is kept and thrown once the
-// library has returned.
-struct PixelSink {
-    BoxScaler* scaler = nullptr;
-    int channels = 3;
-    std::vector<uint32_t> buffer;
-    std::exception_ptr failure;
-};
-
-void TakePixels(void* opaque, size_t x, size_t y, size_t count, const void* pixels) {
-    auto* sink = static_cast<PixelSink*>(opaque);
-    if (sink->failure) return;
-    try {
-        const auto* s = static_cast<const uint8_t*>(pixels);
-        sink->buffer.resize(count);
-        if (sink->channels == 4) {
-            for (size_t i = 0; i < count; ++i, s += 4)
-                sink->buffer[i] =
-                    uint32_t{s[3]} << 24 | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
+// The rows of libjxl's output (RGB or RGBA, 8 bits) as 0xAARRGGBB, into the scaler.
+void AddRows(BoxScaler& scaler, const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+             int channels) {
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* s = pixels.data() + static_cast<size_t>(y) * width * channels;
+        if (channels == 4) {
+            for (int32_t x = 0; x < width; ++x, s += 4)
+                row[x] = uint32_t{s[3]} << 24 | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
         } else {
-            for (size_t i = 0; i < count; ++i, s += 3)
-                sink->buffer[i] = 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
+            for (int32_t x = 0; x < width; ++x, s += 3)
+                row[x] = 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
         }
-        sink->scaler->Add(static_cast<int32_t>(y), static_cast<int32_t>(x), sink->buffer.data(),
-                          static_cast<int32_t>(count));
-    } catch (...) {
-        sink->failure = std::current_exception();
+        scaler.AddRow(y, row.data());
     }
 }
 
@@ -156,12 +141,13 @@ PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
     Feeder feeder(decoder.get(), data);
     Header h;
     ImageInfo size;
-    std::optional<BoxScaler> scaler;
     std::optional<ProgressReporter> progress;
-    PixelSink sink;
+    // libjxl 0.7 writes into a buffer of the whole picture with less memory and time of its
+    // own than through its pixel callback (which keeps a full frame of floats): the picture is
+    // taken whole, 3 or 4 bytes a pixel, and averaged down afterwards.
+    std::vector<uint8_t> pixels;
     for (;;) {
         const JxlDecoderStatus status = Process(decoder.get());
-        if (sink.failure) std::rethrow_exception(sink.failure);
         switch (status) {
         case JXL_DEC_NEED_MORE_INPUT:
             if (!feeder.More()) Fail("Datei ist unvollständig");
@@ -175,26 +161,27 @@ PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
                 Fail("Kopfdaten sind beschädigt");
             h = HeaderOf(info, options.MaxPixels);
             size = BoxScaledSize({h.width, h.height}, options.MinWidth, options.MinHeight);
-            // libjxl turns the picture upright itself; the scaler gets upright pixels.
-            scaler.emplace(h.width, h.height, size.Width, size.Height, !h.alpha, options.MaxPixels);
             progress.emplace(options.Progress, size.Width, size.Height);
             break;
         }
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
-            if (!scaler) Fail("Bilddaten vor den Kopfdaten");
-            sink.scaler = &*scaler;
-            sink.channels = h.alpha ? 4 : 3;
-            const JxlPixelFormat format{static_cast<uint32_t>(sink.channels), JXL_TYPE_UINT8,
-                                        JXL_NATIVE_ENDIAN, 0};
-            if (JxlDecoderSetImageOutCallback(decoder.get(), &format, TakePixels, &sink) !=
+            if (!progress) Fail("Bilddaten vor den Kopfdaten");
+            const uint32_t count = h.alpha ? 4 : 3;
+            const JxlPixelFormat format{count, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+            pixels.assign(static_cast<size_t>(h.width) * h.height * count, 0);
+            if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.data(), pixels.size()) !=
                 JXL_DEC_SUCCESS)
                 Fail("Ausgabeformat nicht angenommen");
             break;
         }
         case JXL_DEC_FULL_IMAGE: {
-            // The first frame is all that is shown.
-            if (!scaler) Fail("Bilddaten vor den Kopfdaten");
-            PixelImage image = scaler->Finish();
+            // The first frame is all that is shown; libjxl has turned it upright.
+            if (pixels.empty()) Fail("Bilddaten vor den Kopfdaten");
+            BoxScaler scaler(h.width, h.height, size.Width, size.Height, !h.alpha,
+                             options.MaxPixels);
+            AddRows(scaler, pixels, h.width, h.height, h.alpha ? 4 : 3);
+            pixels = {};
+            PixelImage image = scaler.Finish();
             progress->finish();
             return image;
         }

@@ -1,9 +1,8 @@
 #pragma once
 // JPEG XL pictures through libjxl: lossy and lossless, grey or colour, with or without alpha
 // (made binary as GIF's is); of an animation, the first frame. Turned upright as the
-// codestream's orientation says, and averaged straight down to the size it is drawn at while
-// libjxl hands out its pixels, so the full-size picture is never held. Damaged or incomplete
-// files end in lumadeck::Error; nothing is printed.
+// codestream's orientation says, and averaged down to the size it is drawn at. Damaged or
+// incomplete files end in lumadeck::Error; nothing is printed.
 #include "ImageCodec.h"
 
 namespace lumadeck {
