@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Lumadeck. Usage: scripts/build.sh [release|asan] (default release).
-# release -> build/release, asan -> build/asan (AddressSanitizer + UndefinedBehaviorSanitizer).
+# Builds Lumadeck. Usage: scripts/build.sh [release|asan|windows] (default release).
+# release -> build/release, asan -> build/asan (AddressSanitizer + UndefinedBehaviorSanitizer),
+# windows -> build/windows (native Win32, cross-built with MinGW-w64; tests run under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,9 @@ kind=${1:-release}
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMADECK_SANITIZE=ON -DLUMADECK_BENCH=OFF) ;;
-  *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
+  windows) flags=(-DCMAKE_BUILD_TYPE=Release -DLUMADECK_BENCH=OFF
+                  "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-mingw64.cmake") ;;
+  *) echo "usage: $0 [release|asan|windows]" >&2; exit 2 ;;
 esac
 
 dir=build/$kind

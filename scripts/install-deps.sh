@@ -17,7 +17,9 @@ PACKAGES=(
   fonts-wine
   # run time: Help and the info box's links open through xdg-open
   xdg-utils
-  # tests
+  # the Windows build: MinGW-w64 (posix threads), and Wine to run its tests
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  # tests (GoogleTest's sources also serve the Windows build)
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick
   xscreensaver xscreensaver-data

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: the release build and the sanitizer build.
+# Sets up, builds and runs the whole test suite: the release build, the sanitizer build, and the
+# Windows build, whose tests run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +16,9 @@ for kind in release asan; do
     status=1
   fi
 done
+echo "== lumadeck: building the Windows build and testing it under Wine"
+bash scripts/build.sh windows
+if ! bash scripts/wine-ctest.sh build/windows; then
+  status=1
+fi
 exit $status

@@ -1,21 +1,11 @@
 #include "CoreUtils.h"
 
-#include <climits>
-#include <cstdlib>
-#include <memory>
-#include <unistd.h>
+#include "ExecutableFolder.h"
+#include "PathDelim.h"
 
 namespace lumadeck {
 
 namespace {
-
-std::string ComputeAppPath() {
-    std::string folder = ResolvedFolderOf("/proc/self/exe");
-    if (!folder.empty()) return folder;
-    // Without /proc the executable cannot be found; the start-up folder is the best stand-in.
-    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-    return FolderOfFile(cwd ? std::string(cwd.get()) + "/" : std::string("/"));
-}
 
 // Computed during static initialisation so the value is fixed before main runs.
 const std::string& g_appPathAtStartup = AppPath();
@@ -23,30 +13,16 @@ const std::string& g_appPathAtStartup = AppPath();
 } // namespace
 
 const std::string& AppPath() {
-    static const std::string path = ComputeAppPath(); // thread-safe one-time initialisation
+    static const std::string path = ExecutableFolder(); // thread-safe one-time initialisation
     return path;
 }
 
 std::string FolderOfFile(std::string_view fileName) {
-    const size_t slash = fileName.rfind('/');
-    std::string folder(slash == std::string_view::npos ? std::string_view{}
-                                                       : fileName.substr(0, slash + 1));
-    if (folder.empty() || folder.back() != '/') folder.push_back('/');
+    const size_t cut = fileName.rfind(PathDelim);
+    std::string folder(cut == std::string_view::npos ? std::string_view{}
+                                                     : fileName.substr(0, cut + 1));
+    if (folder.empty() || folder.back() != PathDelim) folder.push_back(PathDelim);
     return folder;
-}
-
-std::string ResolvedFolderOf(const std::string& link) {
-    if (char* resolved = realpath(link.c_str(), nullptr)) {
-        std::string path(resolved);
-        std::free(resolved);
-        return FolderOfFile(path);
-    }
-    // A running executable that has been deleted or replaced resolves to a name that no
-    // longer exists; /proc still reports where it was.
-    char buf[PATH_MAX];
-    const ssize_t n = readlink(link.c_str(), buf, sizeof buf);
-    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf) || buf[0] != '/') return {};
-    return FolderOfFile(std::string_view(buf, static_cast<size_t>(n)));
 }
 
 } // namespace lumadeck

@@ -1,5 +1,6 @@
 #include "StrUtilsEx.h"
 
+#include "PathDelim.h"
 #include "Random.h"
 
 #include <bit>
@@ -30,7 +31,7 @@ size_t FindFolded(std::string_view sub, std::string_view s, size_t from) {
 } // namespace
 
 void AddBackslash(std::string& path) {
-    if (!path.empty() && path.back() != '/') path.push_back('/');
+    if (!path.empty() && path.back() != PathDelim) path.push_back(PathDelim);
 }
 
 int StrFind(std::string_view subStr, std::string_view s, bool caseSensitive, int start) {

@@ -1,26 +1,21 @@
 #include "WebUtils.h"
 
 #include "FileUtils.h"
+#include "FolderEntries.h"
+#include "PathDelim.h"
 #include "ShellOpen.h"
 #include "StrUtilsEx.h"
+#include "SystemRegistry.h"
 
 #include <mutex>
-#include <sys/stat.h>
 #include <vector>
 
 namespace lumadeck {
 namespace {
 
-#ifdef _WIN32
-constexpr char PathDelim = '\\';
-#else
-constexpr char PathDelim = '/';
-#endif
-
 std::mutex readerMutex;
 std::shared_ptr<const SystemRegistryReader>& ReaderSlot() {
-    static std::shared_ptr<const SystemRegistryReader> reader =
-        std::make_shared<SystemRegistryReader>();
+    static std::shared_ptr<const SystemRegistryReader> reader = MakeSystemRegistryReader();
     return reader;
 }
 
@@ -81,7 +76,7 @@ std::string SystemRegistryReader::ReadString(SystemRegistryRoot, const std::stri
 
 std::shared_ptr<const SystemRegistryReader>
 SetSystemRegistryReader(std::shared_ptr<const SystemRegistryReader> reader) {
-    if (!reader) reader = std::make_shared<SystemRegistryReader>();
+    if (!reader) reader = MakeSystemRegistryReader();
     std::lock_guard lock(readerMutex);
     std::swap(ReaderSlot(), reader);
     return reader;
@@ -92,14 +87,14 @@ std::shared_ptr<const SystemRegistryReader> GetSystemRegistryReader() {
     return ReaderSlot();
 }
 
-bool OpenURL(const std::string& Address, WindowHandle /*ParentWindow*/) {
+bool OpenURL(const std::string& Address, WindowHandle ParentWindow) {
     const std::string browser = GetDefaultBrowser();
     const std::string prefix =
         StrFind("netscape", LowerAscii(browser), true, 0) > 0 ? "file://" : "file:";
     std::string address = Address;
     if (StrFind("//", address, true, 0) == 0 && StrFind("mailto", address, true, 0) == 0)
         address = prefix + address;
-    return ShellOpen(address);
+    return ShellOpen(address, ParentWindow);
 }
 
 std::string GetDefaultBrowser() {
@@ -184,13 +179,7 @@ std::string LongPathOf(const std::string& Path) {
 }
 
 std::string LongNameOf(const std::string& Path) {
-    // Linux has one name per entry, so the long name is the entry's own name, if it is there.
-    const auto slash = Path.rfind(PathDelim);
-    const std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
-    if (name.empty()) return {};
-    struct stat st {};
-    if (::lstat(Path.c_str(), &st) != 0) return {};
-    return name;
+    return EntryNameOf(Path);
 }
 
 } // namespace lumadeck

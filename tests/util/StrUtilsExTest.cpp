@@ -15,8 +15,13 @@ namespace {
 
 TEST(AddBackslash, AppendsOneDelimiterOnlyWhenMissing) {
     const std::pair<std::string, std::string> cases[] = {
+#ifdef _WIN32
+        {"", ""},       {"C:", "C:\\"},   {"C:\\", "C:\\"}, {"C:\\Fotos", "C:\\Fotos\\"},
+        {"a/", "a/\\"}, {"\\\\", "\\\\"},
+#else
         {"", ""},           {"/", "/"},    {"a", "a/"},     {"/usr/share", "/usr/share/"},
         {"/tmp/", "/tmp/"}, {"C:", "C:/"}, {"a\\", "a\\/"}, {"//", "//"},
+#endif
     };
     for (const auto& [in, out] : cases) {
         std::string path = in;

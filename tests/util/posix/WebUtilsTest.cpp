@@ -1,8 +1,8 @@
 #include "WebUtils.h"
 
+#include "../XdgOpenStandIn.h"
 #include "Errors.h"
 #include "ShellOpen.h"
-#include "XdgOpenStandIn.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -138,7 +138,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     return n == 0; // EOF without a report: exec succeeded
 }
 
-bool ShellOpen(const std::string& address) {
+bool ShellOpen(const std::string& address, std::uintptr_t /*ownerWindow*/) {
     // xdg-open reads an argument starting with '-' as one of its options ("--help", "--manual"),
     // and it has no "--" to end them. No URL, mail address or absolute path starts with '-', so
     // such an address is refused rather than handed over.

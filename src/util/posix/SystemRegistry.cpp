@@ -1,0 +1,9 @@
+#include "SystemRegistry.h"
+
+namespace lumadeck {
+
+std::shared_ptr<const SystemRegistryReader> MakeSystemRegistryReader() {
+    return std::make_shared<SystemRegistryReader>();
+}
+
+} // namespace lumadeck

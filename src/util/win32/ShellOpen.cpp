@@ -1,0 +1,19 @@
+#include "ShellOpen.h"
+
+#include "win32/WideText.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+namespace lumadeck {
+
+bool ShellOpen(const std::string& address, std::uintptr_t ownerWindow) {
+    if (address.find('\0') != std::string::npos) return false;
+    const HINSTANCE result =
+        ShellExecuteW(reinterpret_cast<HWND>(ownerWindow), L"open", WideFromUtf8(address).c_str(),
+                      nullptr, nullptr, SW_SHOWNORMAL);
+    // The shell reports success with a value greater than 32.
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+} // namespace lumadeck
