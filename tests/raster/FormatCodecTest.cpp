@@ -290,32 +290,66 @@ TEST(FormatCodecs, DecodeToTheDrawnSizeAveragesThePixels) {
     }
 }
 
-TEST(BoxScaler, PixelsInAnyOrderAndPiecesGiveTheSamePicture) {
+// The rows a BoxScaler gives, as a picture.
+struct Collected {
+    PixelImage image;
+    std::vector<int> times; // how often each row came
+    Collected(int32_t w, int32_t h) : times(size_t(h)) {
+        image.Width = w, image.Height = h;
+        image.Pixels.resize(size_t(w) * h);
+    }
+    BoxScaler::RowSink Sink() {
+        return [this](int32_t y, const uint32_t* row) {
+            std::copy_n(row, image.Width, image.Row(y));
+            ++times.at(size_t(y));
+        };
+    }
+};
+
+TEST(BoxScaler, RowsInAnyOrderGiveTheSamePictureEachRowOnce) {
     const PixelImage photo = PhotoLike(37, 23);
-    BoxScaler inOrder(37, 23, 10, 7, true);
+    Collected a(10, 7), b(10, 7);
+    BoxScaler inOrder(37, 23, 10, 7, true, a.Sink());
     for (int32_t y = 0; y < 23; ++y)
         inOrder.AddRow(y, photo.Row(y));
-    BoxScaler scattered(37, 23, 10, 7, true);
-    for (int32_t y = 22; y >= 0; --y) {
-        scattered.Add(y, 20, photo.Row(y) + 20, 17);
-        scattered.Add(y, 0, photo.Row(y), 20);
-    }
-    const PixelImage a = inOrder.Finish(), b = scattered.Finish();
-    EXPECT_EQ(a.Pixels, b.Pixels);
-    // Transparent pixels do not darken their opaque neighbours; half covered is opaque.
-    BoxScaler mixed(5, 1, 2, 1, false);
+    inOrder.Finish();
+    BoxScaler backwards(37, 23, 10, 7, true, b.Sink());
+    for (int32_t y = 22; y >= 0; --y)
+        backwards.AddRow(y, photo.Row(y));
+    backwards.Finish();
+    EXPECT_EQ(a.image.Pixels, b.image.Pixels);
+    EXPECT_EQ(a.times, std::vector<int>(7, 1));
+    // The same size copies the rows (alpha made binary).
+    Collected same(37, 23);
+    BoxScaler copy(37, 23, 37, 23, true, same.Sink());
+    for (int32_t y = 0; y < 23; ++y)
+        copy.AddRow(y, photo.Row(y));
+    copy.Finish();
+    EXPECT_EQ(same.image.Pixels, photo.Pixels);
+}
+
+TEST(BoxScaler, TransparentPixelsDoNotDarkenAndHalfCoveredIsOpaque) {
+    Collected c(2, 1);
+    BoxScaler mixed(5, 1, 2, 1, false, c.Sink());
     const uint32_t row[5] = {0x00000000, 0xFF20A0F0, 0x00000000, 0x00000000, 0xFF20A0F0};
     mixed.AddRow(0, row);
-    const PixelImage m = mixed.Finish();
-    EXPECT_EQ(m.Pixels[0], 0x0020A0F0u); // source columns 0 to 2: alpha 255 / 3
-    EXPECT_EQ(m.Pixels[1], 0xFF20A0F0u); // columns 3 and 4: alpha 255 / 2 rounds to 128
-    EXPECT_TRUE(m.HasTransparency);
-    BoxScaler missing(4, 4, 2, 2, true);
+    mixed.Finish();
+    EXPECT_EQ(c.image.Pixels[0], 0x0020A0F0u); // source columns 0 to 2: alpha 255 / 3
+    EXPECT_EQ(c.image.Pixels[1], 0xFF20A0F0u); // columns 3 and 4: alpha 255 / 2 rounds to 128
+}
+
+TEST(BoxScaler, MissingTwiceGivenAndStrayRowsAreErrors) {
+    const PixelImage photo = PhotoLike(4, 4);
+    Collected c(2, 2);
+    BoxScaler missing(4, 4, 2, 2, true, c.Sink());
     missing.AddRow(0, photo.Row(0));
     EXPECT_THROW(missing.Finish(), Error);
-    BoxScaler outside(4, 4, 2, 2, true);
-    EXPECT_THROW(outside.Add(4, 0, photo.Row(0), 4), Error);
-    EXPECT_THROW(outside.Add(0, 2, photo.Row(0), 3), Error);
+    BoxScaler twice(4, 4, 2, 2, true, c.Sink());
+    twice.AddRow(1, photo.Row(1));
+    EXPECT_THROW(twice.AddRow(1, photo.Row(1)), Error);
+    EXPECT_THROW(twice.AddRow(4, photo.Row(0)), Error);
+    EXPECT_THROW(twice.AddRow(-1, photo.Row(0)), Error);
+    EXPECT_THROW(BoxScaler(4, 4, 5, 2, true, c.Sink()), Error); // never larger
 }
 
 // --- first frames and pages ------------------------------------------------------------

@@ -1,8 +1,10 @@
 #include "BoxScaler.h"
 
 #include "Errors.h"
+#include "Orientation.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lumadeck {
 namespace {
@@ -29,14 +31,13 @@ ImageInfo BoxScaledSize(const ImageInfo& full, int32_t minWidth, int32_t minHeig
 }
 
 BoxScaler::BoxScaler(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
-                     bool opaque, int64_t maxPixels)
-    : FSourceWidth(sourceWidth), FSourceHeight(sourceHeight), FOpaque(opaque) {
-    CheckImageSize(sourceWidth, sourceHeight); // the sides' limit, whatever the output size
+                     bool opaque, RowSink sink)
+    : FSourceWidth(sourceWidth), FSourceHeight(sourceHeight), FWidth(width), FHeight(height),
+      FOpaque(opaque), FSink(std::move(sink)) {
+    CheckImageSize(sourceWidth, sourceHeight);
     if (width > sourceWidth || height > sourceHeight || width <= 0 || height <= 0)
         throw Error("Bildgröße für die Verkleinerung ungültig");
-    FImage = AllocateImage(width, height, maxPixels);
-    FIdentity = width == sourceWidth && height == sourceHeight;
-    if (FIdentity) return;
+    FOut.resize(static_cast<size_t>(width));
     FColumn.resize(static_cast<size_t>(sourceWidth));
     FColumnCount.assign(static_cast<size_t>(width), 0);
     for (int32_t x = 0; x < sourceWidth; ++x) {
@@ -49,61 +50,55 @@ BoxScaler::BoxScaler(int32_t sourceWidth, int32_t sourceHeight, int32_t width, i
         FRowOf[y] = static_cast<int32_t>(int64_t{y} * height / sourceHeight);
         ++FRowCount[FRowOf[y]];
     }
-    FMissing.resize(static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y)
-        FMissing[y] = int64_t{FRowCount[y]} * sourceWidth;
+    FMissing = FRowCount;
+    FGiven.assign(static_cast<size_t>(sourceHeight), false);
     FSums.resize(static_cast<size_t>(height));
 }
 
 BoxScaler::~BoxScaler() = default;
 
-void BoxScaler::Add(int32_t y, int32_t x, const uint32_t* pixels, int32_t count) {
-    if (y < 0 || y >= FSourceHeight || x < 0 || count < 0 || count > FSourceWidth - x)
-        throw Error("Bildzeile außerhalb des Bildes");
-    if (count == FSourceWidth) ++FRowsDone;
-    if (FIdentity) {
-        uint32_t* out = FImage.Row(y) + x;
-        for (int32_t i = 0; i < count; ++i)
-            out[i] = Thresholded(pixels[i]);
+void BoxScaler::AddRow(int32_t y, const uint32_t* pixels) {
+    if (y < 0 || y >= FSourceHeight || FGiven[y]) throw Error("Bildzeile ungültig");
+    FGiven[y] = true;
+    const int32_t outY = FRowOf[y];
+    if (FWidth == FSourceWidth && FRowCount[outY] == 1) {
+        // One source row per output row, and no columns to merge: a copy.
+        for (int32_t x = 0; x < FWidth; ++x)
+            FOut[x] = Thresholded(pixels[x]);
+        FMissing[outY] = 0;
+        FSink(outY, FOut.data());
         return;
     }
-    const int32_t outY = FRowOf[y];
     std::unique_ptr<uint64_t[]>& sums = FSums[outY];
-    if (!sums) {
-        if (FMissing[outY] == 0) throw Error("Bildzeile doppelt geliefert");
-        sums = std::make_unique<uint64_t[]>(static_cast<size_t>(FImage.Width) * 4);
-    }
-    const int32_t* column = FColumn.data() + x;
+    if (!sums) sums = std::make_unique<uint64_t[]>(static_cast<size_t>(FWidth) * 4);
+    const int32_t* column = FColumn.data();
     uint64_t* s = sums.get();
     if (FOpaque) {
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t p = pixels[i];
-            uint64_t* t = s + 4 * column[i];
+        for (int32_t x = 0; x < FSourceWidth; ++x) {
+            const uint32_t p = pixels[x];
+            uint64_t* t = s + 4 * column[x];
             t[0] += p & 0xFF;
             t[1] += (p >> 8) & 0xFF;
             t[2] += (p >> 16) & 0xFF;
         }
     } else {
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t p = pixels[i];
+        for (int32_t x = 0; x < FSourceWidth; ++x) {
+            const uint32_t p = pixels[x];
             const uint32_t a = p >> 24;
-            uint64_t* t = s + 4 * column[i];
+            uint64_t* t = s + 4 * column[x];
             t[0] += (p & 0xFF) * a;
             t[1] += ((p >> 8) & 0xFF) * a;
             t[2] += ((p >> 16) & 0xFF) * a;
             t[3] += a;
         }
     }
-    FMissing[outY] -= count;
-    if (FMissing[outY] < 0) throw Error("Bildzeile doppelt geliefert");
-    if (FMissing[outY] == 0) FinishRow(outY);
+    if (--FMissing[outY] == 0) FinishRow(outY);
 }
 
 void BoxScaler::FinishRow(int32_t outY) {
     const uint64_t* s = FSums[outY].get();
-    uint32_t* out = FImage.Row(outY);
     const uint64_t rows = FRowCount[outY];
-    for (int32_t x = 0; x < FImage.Width; ++x, s += 4) {
+    for (int32_t x = 0; x < FWidth; ++x, s += 4) {
         const uint64_t n = rows * FColumnCount[x];
         uint32_t pixel;
         if (FOpaque) {
@@ -120,19 +115,30 @@ void BoxScaler::FinishRow(int32_t outY) {
                     static_cast<uint32_t>((s[1] + a / 2) / a) << 8 |
                     static_cast<uint32_t>((s[0] + a / 2) / a);
         }
-        out[x] = Thresholded(pixel);
+        FOut[x] = Thresholded(pixel);
     }
     FSums[outY].reset();
+    FSink(outY, FOut.data());
 }
 
-PixelImage BoxScaler::Finish() {
-    if (!FIdentity) {
-        for (int64_t missing : FMissing)
-            if (missing != 0) throw Error("Bild ist unvollständig");
-    }
+void BoxScaler::Finish() {
+    for (uint32_t missing : FMissing)
+        if (missing != 0) throw Error("Bild ist unvollständig");
+}
+
+UprightRows::UprightRows(int32_t storedWidth, int32_t storedHeight, int orientation,
+                         int64_t maxPixels)
+    : FImage(AllocateImage(storedWidth, storedHeight, maxPixels)), FOrientation(orientation) {}
+
+void UprightRows::Put(int32_t y, const uint32_t* row) {
+    if (y < 0 || y >= FImage.Height) return;
+    std::memcpy(FImage.Row(y), row, static_cast<size_t>(FImage.Width) * sizeof(uint32_t));
+}
+
+PixelImage UprightRows::Take() {
     FImage.HasTransparency = std::any_of(FImage.Pixels.begin(), FImage.Pixels.end(),
                                          [](uint32_t p) { return (p >> 24) == 0; });
-    return std::move(FImage);
+    return Orient(std::move(FImage), FOrientation);
 }
 
 } // namespace lumadeck

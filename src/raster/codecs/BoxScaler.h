@@ -1,10 +1,9 @@
 #pragma once
 // Decoding straight to the size a picture is drawn at, for codecs whose libraries hand out
-// full-size pixels: the pixels are fed in as they are decoded and averaged into the smaller
-// picture at once (each output pixel is the mean of the source pixels it covers, weighted by
-// their alpha), so the full-size picture never exists in memory as a whole. Rows may arrive in
-// any order and in pieces; an output row is finished, and its sums freed, as soon as all the
-// source pixels it covers are in.
+// full-size rows: each row is averaged into the smaller picture as it comes (each output pixel
+// is the mean of the source pixels it covers, weighted by their alpha), and every output row
+// goes on to a sink as soon as all the source rows it covers are in. So only the output rows
+// in progress are held, never the full-size picture. Rows may come in any order.
 //
 // The output follows the PixelImage rules: alpha is 0 or 255 (an averaged alpha of at least
 // 128 counts as opaque, as a GIF pixel either is or is not transparent), and colours stay
@@ -12,6 +11,7 @@
 #include "ImageCodec.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,42 +27,51 @@ void MakeTransparencyBinary(PixelImage& image);
 
 class BoxScaler {
 public:
-    // A source of sourceWidth x sourceHeight pixels becomes a picture of width x height (each
-    // side at most the source's; checked against maxPixels). opaque: every source pixel has
-    // alpha 255, which saves the weighting.
+    // Gets output row y (width pixels 0xAARRGGBB), once.
+    using RowSink = std::function<void(int32_t y, const uint32_t* row)>;
+
+    // A source of sourceWidth x sourceHeight pixels becomes width x height (each side at
+    // most the source's). opaque: every source pixel has alpha 255, which saves the weighting.
     BoxScaler(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height, bool opaque,
-              int64_t maxPixels = kMaxImagePixels);
+              RowSink sink);
     BoxScaler(const BoxScaler&) = delete;
     BoxScaler& operator=(const BoxScaler&) = delete;
     ~BoxScaler();
 
-    // count source pixels (0xAARRGGBB, unpremultiplied) of source row y from column x on.
-    // Each source pixel must be given exactly once.
-    void Add(int32_t y, int32_t x, const uint32_t* pixels, int32_t count);
-    void AddRow(int32_t y, const uint32_t* pixels) { Add(y, 0, pixels, FSourceWidth); }
+    // Source row y: sourceWidth pixels 0xAARRGGBB, unpremultiplied. Each row once.
+    void AddRow(int32_t y, const uint32_t* pixels);
 
-    // Source rows fully given so far, for progress reports (rows given whole only).
-    int64_t RowsDone() const { return FRowsDone; }
-
-    // The finished picture. Throws Error when some source pixels were never given.
-    PixelImage Finish();
+    // Throws Error when some source rows were never given.
+    void Finish();
 
 private:
     void FinishRow(int32_t outY);
 
-    int32_t FSourceWidth, FSourceHeight;
+    int32_t FSourceWidth, FSourceHeight, FWidth, FHeight;
     bool FOpaque;
-    bool FIdentity; // same size: pixels are copied, nothing is summed
-    PixelImage FImage;
+    RowSink FSink;
+    std::vector<uint32_t> FOut;         // one output row
     std::vector<int32_t> FColumn;       // output column of each source column
     std::vector<uint32_t> FColumnCount; // source columns per output column
     std::vector<int32_t> FRowOf;        // output row of each source row
     std::vector<uint32_t> FRowCount;    // source rows per output row
-    std::vector<int64_t> FMissing;      // source pixels still missing per output row
-    // Sums per output row, made when the row's first pixel arrives: blue, green, red
-    // (weighted by alpha unless opaque) and alpha, per output pixel.
+    std::vector<uint32_t> FMissing;     // source rows still missing per output row
+    std::vector<bool> FGiven;           // source rows given
+    // Sums per output row in progress: blue, green, red (weighted by alpha unless opaque)
+    // and alpha, per output pixel.
     std::vector<std::unique_ptr<uint64_t[]>> FSums;
-    int64_t FRowsDone = 0;
+};
+
+// Collects the rows of a picture as stored and turns it upright (EXIF orientation, 1 to 8).
+class UprightRows {
+public:
+    UprightRows(int32_t storedWidth, int32_t storedHeight, int orientation, int64_t maxPixels);
+    void Put(int32_t y, const uint32_t* row);
+    PixelImage Take();
+
+private:
+    PixelImage FImage;
+    int FOrientation;
 };
 
 } // namespace lumadeck

@@ -162,7 +162,9 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
         stride < width * (alpha ? 4 : 3))
         throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
 
-    BoxScaler scaler(width, height, size.Width, size.Height, !alpha, options.MaxPixels);
+    UprightRows rows(size.Width, size.Height, 1, options.MaxPixels);
+    BoxScaler scaler(width, height, size.Width, size.Height, !alpha,
+                     [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
     std::vector<uint32_t> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = plane + static_cast<size_t>(y) * stride;
@@ -176,7 +178,8 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
         scaler.AddRow(y, row.data());
     }
     image.reset();
-    PixelImage result = scaler.Finish();
+    scaler.Finish();
+    PixelImage result = rows.Take();
     progress.finish();
     return result;
 }

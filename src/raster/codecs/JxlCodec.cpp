@@ -177,11 +177,13 @@ PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
         case JXL_DEC_FULL_IMAGE: {
             // The first frame is all that is shown; libjxl has turned it upright.
             if (pixels.empty()) Fail("Bilddaten vor den Kopfdaten");
+            UprightRows rows(size.Width, size.Height, 1, options.MaxPixels);
             BoxScaler scaler(h.width, h.height, size.Width, size.Height, !h.alpha,
-                             options.MaxPixels);
+                             [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
             AddRows(scaler, pixels, h.width, h.height, h.alpha ? 4 : 3);
             pixels = {};
-            PixelImage image = scaler.Finish();
+            scaler.Finish();
+            PixelImage image = rows.Take();
             progress->finish();
             return image;
         }

@@ -125,8 +125,11 @@ PixelImage PngCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
     const ImageInfo size =
         BoxScaledSize({h.UprightWidth(), h.UprightHeight()}, options.MinWidth, options.MinHeight);
     const bool swap = SwapsSides(h.orientation);
-    BoxScaler scaler(h.width, h.height, swap ? size.Height : size.Width,
-                     swap ? size.Width : size.Height, h.opaque, options.MaxPixels);
+    const int32_t outWidth = swap ? size.Height : size.Width;
+    const int32_t outHeight = swap ? size.Width : size.Height;
+    UprightRows rows(outWidth, outHeight, h.orientation, options.MaxPixels);
+    BoxScaler scaler(h.width, h.height, outWidth, outHeight, h.opaque,
+                     [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
     ProgressReporter progress(options.Progress, size.Width, size.Height);
 
     int passes = 1;
@@ -171,7 +174,8 @@ PixelImage PngCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
             scaler.AddRow(y, pixels.data() + size_t(y) * h.width);
     }
     // The end of the file (later chunks, the end chunk) does not change the picture.
-    PixelImage image = Orient(scaler.Finish(), h.orientation);
+    scaler.Finish();
+    PixelImage image = rows.Take();
     progress.finish();
     return image;
 }

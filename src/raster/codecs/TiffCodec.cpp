@@ -174,8 +174,11 @@ PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     const ImageInfo size = BoxScaledSize(swap ? ImageInfo{height, width} : ImageInfo{width, height},
                                          options.MinWidth, options.MinHeight);
     const bool alpha = r.img.alpha != 0;
-    BoxScaler scaler(width, height, swap ? size.Height : size.Width,
-                     swap ? size.Width : size.Height, !alpha, options.MaxPixels);
+    const int32_t outWidth = swap ? size.Height : size.Width;
+    const int32_t outHeight = swap ? size.Width : size.Height;
+    UprightRows upright(outWidth, outHeight, orientation, options.MaxPixels);
+    BoxScaler scaler(width, height, outWidth, outHeight, !alpha,
+                     [&upright](int32_t y, const uint32_t* row) { upright.Put(y, row); });
     ProgressReporter progress(options.Progress, size.Width, size.Height);
 
     // A strip, or a row of tiles, at a time: each is decoded once.
@@ -213,7 +216,8 @@ PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
         }
         progress.update(y + rows, height);
     }
-    PixelImage image = Orient(scaler.Finish(), orientation);
+    scaler.Finish();
+    PixelImage image = upright.Take();
     progress.finish();
     return image;
 }
