@@ -506,6 +506,12 @@ std::vector<Damaged> DamagedFiles() {
         {"PNG: 60000 x 60000", &Png, Patched(png, ihdr, {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60})});
     d.push_back({"PNG: no data chunk", &Png, Patched(png, idat - 4, {'i', 'D', 'A', 'T'})});
     d.push_back({"PNG: data scrambled", &Png, Scrambled(png, idat + 8, png.size() - 16)});
+    // A chunk before the data that claims 1.3 GB: refused before anything is allocated.
+    Bytes huge = w::WritePng(Px(photo), {.Orientation = 6});
+    d.push_back({"PNG: eXIf chunk longer than the file", &Png,
+                 Patched(huge, Find(huge, "eXIf") - 4, {0x4F, 0x00, 0x00, 0x1A})});
+    d.push_back({"PNG: eXIf chunk of 20 MB", &Png,
+                 Patched(huge, Find(huge, "eXIf") - 4, {0x01, 0x40, 0x00, 0x00})});
     d.push_back(
         {"WebP: lossless data scrambled", &Webp, Scrambled(webpLossless, 40, webpLossless.size())});
     d.push_back({"WebP: RIFF size too large", &Webp, Patched(webp, 4, {0xFF, 0xFF, 0xFF, 0x7F})});

@@ -63,8 +63,29 @@ struct Header {
     int32_t UprightHeight() const { return SwapsSides(orientation) ? width : height; }
 };
 
+// The chunks before the picture data, checked before libpng reads them: libpng allocates a
+// chunk's declared length before it reads the chunk (1.3 GB for a few bytes claiming so), so
+// a chunk that reaches past the end of the file, or an ancillary one of absurd size, is
+// refused here.
+void CheckChunksBeforeData(std::span<const uint8_t> data) {
+    constexpr uint32_t kMaxChunkBeforeData = uint32_t{16} << 20;
+    size_t at = 8;
+    while (at + 8 <= data.size()) {
+        const uint8_t* p = data.data() + at;
+        const uint32_t length =
+            uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+        if (std::memcmp(p + 4, "IDAT", 4) == 0) return;
+        if (length > kMaxChunkBeforeData) throw Error("PNG-Fehler: Zusatzdaten sind zu groß");
+        if (uint64_t{length} + 12 > data.size() - at)
+            throw Error("PNG-Fehler: Datei ist unvollständig");
+        at += size_t{length} + 12;
+    }
+    throw Error("PNG-Fehler: Datei enthält keine Bilddaten");
+}
+
 Header ReadHeader(Session& s, std::span<const uint8_t> data, int64_t maxPixels) {
     if (!PngCodec::instance().sniff(data)) throw Error("PNG-Fehler: keine PNG-Datei");
+    CheckChunksBeforeData(data);
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning);
     if (s.png == nullptr) throw Error("PNG-Fehler: zu wenig Speicher");
     s.reader = {data.data(), data.size(), 0};
