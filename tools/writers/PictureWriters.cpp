@@ -578,3 +578,10 @@ Bytes WriteJxl(const Pixels& p, const JxlOptions& o) {
 }
 
 } // namespace lumadeck::writers
+
+// Programs built with the leak checker that write HEIC files: x265 keeps an allocation of its
+// own to the end of the process (it is no leak of the program's). The checker asks for this
+// list when it starts.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
