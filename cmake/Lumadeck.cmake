@@ -28,6 +28,8 @@ function(lumadeck_add_test_suite name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  # Helpers that several suites share.
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
   target_compile_definitions(${name} PRIVATE
     LUMADECK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     LUMADECK_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -1,6 +1,7 @@
 // Time of one value write (and read) through the registry helpers on a hive of normal size:
 // every stored setting plus LastPicture. The slideshow writes LastPicture once per picture,
-// the options dialog writes its 23 values on OK.
+// the options dialog writes its 23 values on OK. Then the time of loading the 23 values from
+// hives of 1 to 16 MB, against reading them row by row.
 //
 // Usage: bench_hive [folder ...]   (default: the temporary folder and, if there, /dev/shm)
 // Each write is flushed to disk twice (the file, then the folder after the rename), so the
@@ -98,6 +99,65 @@ void Run(const std::filesystem::path& Base, int Writes) {
     std::filesystem::remove_all(Pattern);
 }
 
+// The 23 rows as the options dialog loads them: one reader, one read per row.
+void LoadTable(bool OneReader) {
+    const TRegReader Store;
+    TSettingsValues Values;
+    VisitSettings(Values, [&](const TSettingRow& Row, auto& Field) {
+        using T = std::remove_cvref_t<decltype(Field)>;
+        if constexpr (std::is_same_v<T, std::string>)
+            Field = OneReader ? Store.ReadString(SettingsKey, Row.Name, "")
+                              : RegReadString(SettingsKey, Row.Name, "");
+        else
+            Field = static_cast<T>(OneReader ? Store.ReadInteger(SettingsKey, Row.Name, 0)
+                                             : RegReadInteger(SettingsKey, Row.Name, 0));
+    });
+}
+
+// Loading the settings from hives that have grown large (values of other programs, a key full
+// of junk): the time should grow with the size and no faster. Half of the lines are values of
+// the settings key itself, so every lookup has to look past them.
+void RunLargeHives(const std::filesystem::path& Base) {
+    std::string Pattern = (Base / "lumadeck-bench-XXXXXX").string();
+    if (!mkdtemp(Pattern.data())) return;
+    setenv("XDG_CONFIG_HOME", Pattern.c_str(), 1);
+    std::filesystem::create_directories(Pattern + "/lumadeck");
+    std::printf("loading the 23 settings from large hives (%s)\n", Base.c_str());
+    for (int Mb : {1, 2, 4, 8, 16}) {
+        std::string Text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumadeck]\n"
+                           "\"Seconds\"=dword:00000007\n";
+        const std::size_t Want = static_cast<std::size_t>(Mb) << 20;
+        for (int I = 0; Text.size() + 64 < Want; ++I) {
+            if (I % 1000 == 0)
+                Text += "[HKEY_CURRENT_USER\\Software\\Other" + std::to_string(I) + "]\n";
+            if (I % 2 == 0) Text += "[HKEY_CURRENT_USER\\Software\\Lumadeck]\n";
+            Text += "\"Junk" + std::to_string(I) + "\"=\"some text of another time\"\n";
+        }
+        {
+            std::FILE* F = std::fopen((Pattern + "/lumadeck/user.reg").c_str(), "wb");
+            std::fwrite(Text.data(), 1, Text.size(), F);
+            std::fclose(F);
+        }
+        std::vector<double> Times;
+        for (int Run = 0; Run < 5; ++Run) {
+            auto T0 = Clock::now();
+            LoadTable(true);
+            Times.push_back(Micros(Clock::now() - T0) / 1000);
+        }
+        std::sort(Times.begin(), Times.end());
+        std::printf("  %2d MB: load %8.1f ms (%5.1f ms per MB)", Mb, Times[2], Times[2] / Mb);
+        if (Mb == 1) {
+            // The reference: every row read by its own helper call, one reading of the file each.
+            auto T0 = Clock::now();
+            LoadTable(false);
+            const double OneByOne = Micros(Clock::now() - T0) / 1000;
+            std::printf(", row by row %8.1f ms (%.1f x)", OneByOne, OneByOne / Times[2]);
+        }
+        std::printf("\n");
+    }
+    std::filesystem::remove_all(Pattern);
+}
+
 } // namespace
 
 int main(int Argc, char** Argv) {
@@ -110,4 +170,5 @@ int main(int Argc, char** Argv) {
     }
     for (const auto& F : Folders)
         Run(F, 200);
+    RunLargeHives(Folders.back());
 }

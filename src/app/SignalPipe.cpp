@@ -1,6 +1,7 @@
 #include "SignalPipe.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -12,8 +13,15 @@ namespace {
 
 int GPipe[2] = {-1, -1};
 struct sigaction GOldTerm, GOldInt;
+// Set once an event loop has taken its first event; until then a signal ends the program.
+volatile sig_atomic_t GLoopRunning = 0;
+
+void EndNow(int) {
+    _exit(0);
+}
 
 void OnSignal(int sig) {
+    if (!GLoopRunning) _exit(0);
     int saved = errno;
     unsigned char byte = static_cast<unsigned char>(sig);
     if (GPipe[1] >= 0) {
@@ -25,7 +33,17 @@ void OnSignal(int sig) {
 
 } // namespace
 
+void SignalPipe::EndAtOnceUntilEventLoop() {
+    struct sigaction sa {};
+    sa.sa_handler = EndNow;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
 SignalPipe::SignalPipe(std::function<void(int)> onSignal) : FOnSignal(std::move(onSignal)) {
+    // The first event any loop takes: from then on the pipe is read.
+    QTimer::singleShot(0, [] { GLoopRunning = 1; });
     if (pipe2(GPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     FNotifier = std::make_unique<QSocketNotifier>(GPipe[0], QSocketNotifier::Read);
     QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] {

@@ -36,6 +36,9 @@ bool XDisplayReachable(std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Hosts end savers with SIGTERM at any moment, start-up included.
+    SignalPipe::EndAtOnceUntilEventLoop();
+
     // The command line as the system passes it, before Qt looks at it.
     std::vector<std::string> args(argv + 1, argv + argc);
     TSaverCommandLine cmd = ParseSaverCommandLine(args);

@@ -1,6 +1,7 @@
 #include "FolderListing.h"
 
 #include "Clock.h"
+#include "PseudoFileSystem.h"
 
 #include <cerrno>
 #include <cstring>
@@ -38,7 +39,7 @@ bool ListFolder(const std::string& path, TFolderIdentity& identity,
     int fd = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat self {};
-    if (fstat(fd, &self) != 0) {
+    if (fstat(fd, &self) != 0 || OnPseudoFileSystem(fd)) {
         close(fd);
         return false;
     }

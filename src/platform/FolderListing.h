@@ -36,8 +36,10 @@ struct TFolderIdentityHash {
 
 // Lists the folder at path (an empty path is the current directory). Returns false, with
 // entries empty, when the folder cannot be opened or read (missing, not a folder, no access,
-// path too long). Otherwise fills identity and entries. When stop is given and becomes
-// requested while reading, the listing ends early with the entries read so far.
+// path too long) or lies on a pseudo file system such as /proc or /sys (PseudoFileSystem.h),
+// so a scan neither enters them nor reaches real folders by their names. Otherwise fills identity
+// and entries. When stop is given and becomes requested while reading, the listing ends early with
+// the entries read so far.
 bool ListFolder(const std::string& path, TFolderIdentity& identity,
                 std::vector<TFolderEntry>& entries, const StopSignal* stop = nullptr);
 

@@ -409,16 +409,56 @@ THiveDocument THiveDocument::Parse(std::string_view Text) {
         } else {
             Line.Kind = TKind::Bad;
         }
+        if (Line.Kind == TKind::DeleteSection) Doc.FHasDeleteSection = true;
         if (Line.Kind != TKind::Blank) SeenContent = true;
         if (Line.Kind == TKind::Bad) Doc.FWhole = false;
         Doc.FLines.push_back(std::move(Line));
     }
     if (!Doc.FHasHeader) Doc.FWhole = false;
+    Doc.Reindex();
     return Doc;
+}
+
+namespace {
+
+// The index key of a value: its key and name, folded, apart by a line break (which neither
+// can hold).
+std::string ValueIndexKey(std::string_view KeyFold, std::string_view NameFold) {
+    std::string R;
+    R.reserve(KeyFold.size() + 1 + NameFold.size());
+    R.append(KeyFold).append("\n").append(NameFold);
+    return R;
+}
+
+} // namespace
+
+void THiveDocument::Reindex() {
+    FLastValueLine.clear();
+    FLastSectionAtOrBelow.clear();
+    for (std::size_t I = 0; I < FLines.size(); ++I)
+        IndexLine(I);
+}
+
+void THiveDocument::IndexLine(std::size_t I) {
+    const TLine& L = FLines[I];
+    if (L.Kind == TKind::Value || L.Kind == TKind::DeleteValue) {
+        FLastValueLine[ValueIndexKey(L.KeyFold, Fold(L.Name))] = I;
+    } else if (L.Kind == TKind::Section) {
+        // The section stands for its key and for every key above it.
+        std::string_view Key = L.KeyFold;
+        while (true) {
+            auto [It, New] = FLastSectionAtOrBelow.try_emplace(std::string(Key), I);
+            if (!New) It->second = std::max(It->second, I);
+            const std::size_t Slash = Key.rfind('\\');
+            if (Slash == std::string_view::npos) break;
+            Key = Key.substr(0, Slash);
+        }
+    }
 }
 
 // Lines before the returned index are hidden from Key by a later [-Key] or [-Ancestor].
 std::size_t THiveDocument::Cutoff(std::string_view KeyFold) const {
+    if (!FHasDeleteSection) return 0;
     for (std::size_t I = FLines.size(); I-- > 0;)
         if (FLines[I].Kind == TKind::DeleteSection && IsSameOrBelow(KeyFold, FLines[I].KeyFold))
             return I + 1;
@@ -427,24 +467,17 @@ std::size_t THiveDocument::Cutoff(std::string_view KeyFold) const {
 
 std::optional<std::size_t> THiveDocument::FindValueLine(std::string_view KeyFold,
                                                         std::string_view NameFold) const {
-    std::size_t From = Cutoff(KeyFold);
-    for (std::size_t I = FLines.size(); I-- > From;) {
-        const TLine& L = FLines[I];
-        if ((L.Kind == TKind::Value || L.Kind == TKind::DeleteValue) && L.KeyFold == KeyFold &&
-            Fold(L.Name) == NameFold)
-            return I;
-    }
-    return std::nullopt;
+    auto It = FLastValueLine.find(ValueIndexKey(KeyFold, NameFold));
+    if (It == FLastValueLine.end() || It->second < Cutoff(KeyFold)) return std::nullopt;
+    return It->second;
 }
 
 bool THiveDocument::KeyExists(std::string_view Key) const {
     std::string KeyFold = Fold(Key);
     if (!ValidKeyPath(Key)) return false;
     if (KeyFold.find('\\') == std::string::npos) return true; // a root
-    for (std::size_t I = Cutoff(KeyFold); I < FLines.size(); ++I)
-        if (FLines[I].Kind == TKind::Section && IsSameOrBelow(FLines[I].KeyFold, KeyFold))
-            return true;
-    return false;
+    auto It = FLastSectionAtOrBelow.find(KeyFold);
+    return It != FLastSectionAtOrBelow.end() && It->second >= Cutoff(KeyFold);
 }
 
 std::optional<TRegValue> THiveDocument::Value(std::string_view Key, std::string_view Name) const {
@@ -470,6 +503,7 @@ void THiveDocument::AppendSection(std::string_view Key) {
     Section.KeyFold = Fold(Key);
     Section.Raw.append("[").append(Key).append("]").append(FNewline);
     FLines.push_back(std::move(Section));
+    IndexLine(FLines.size() - 1);
 }
 
 void THiveDocument::CreateKey(std::string_view Key) {
@@ -513,6 +547,7 @@ void THiveDocument::SetValue(std::string_view Key, std::string_view Name, const 
     Line.Data = Value;
     Line.Raw = FormatValueWith(Name, Value, FNewline) + FNewline;
     FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(*Insert), std::move(Line));
+    Reindex(); // the lines after it have moved
 }
 
 std::string THiveDocument::Text() const {

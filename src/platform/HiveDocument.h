@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace lumadeck {
@@ -87,6 +88,9 @@ private:
         TRegValue Data;      // values
     };
 
+    // Rebuilds the two indexes below from the lines; IndexLine adds one line to them.
+    void Reindex();
+    void IndexLine(std::size_t I);
     std::size_t Cutoff(std::string_view KeyFold) const;
     std::optional<std::size_t> FindValueLine(std::string_view KeyFold,
                                              std::string_view NameFold) const;
@@ -96,6 +100,11 @@ private:
     std::vector<TLine> FLines;
     bool FWhole = true;
     bool FHasHeader = false;
+    bool FHasDeleteSection = false; // some [-Key] line: lookups must look for cut-offs
+    // Lookups without walking the lines: the last line of each value (key and name folded,
+    // apart by '\n'), and the last section line at or below each key.
+    std::unordered_map<std::string, std::size_t> FLastValueLine;
+    std::unordered_map<std::string, std::size_t> FLastSectionAtOrBelow;
     bool FBom = false;
     std::string FNewline = "\n";
 };

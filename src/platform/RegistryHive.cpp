@@ -262,13 +262,32 @@ void UpdateHive(const std::function<bool(THiveDocument&)>& Change) {
     ReplaceFile(Target, Mode, [&](int Fd) { WriteAll(Fd, NewText.data(), NewText.size()); });
 }
 
+TRegistry TRegistry::Snapshot(TRegRoot Root) {
+    TRegistry Reg(Root);
+    Reg.FFromSnapshot = true;
+    if (Root != HKEY_CURRENT_USER) return Reg;
+    try {
+        Reg.FSnapshot = std::make_shared<const THiveDocument>(LoadHive());
+    } catch (const std::exception&) {
+        // Unreadable: every read gives what a failed read gives.
+    }
+    return Reg;
+}
+
+const THiveDocument& TRegistry::Hive(std::optional<THiveDocument>& Fresh) const {
+    if (!FFromSnapshot) return Fresh.emplace(LoadHive());
+    if (!FSnapshot) throw Error("the hive could not be read");
+    return *FSnapshot;
+}
+
 bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
     CloseKey();
     if (FRoot != HKEY_CURRENT_USER) return false; // no hive for the other roots
     std::optional<std::string> Full = FullKey(FRoot, Key);
     if (!Full) return false;
     try {
-        if (!LoadHive().KeyExists(*Full)) {
+        std::optional<THiveDocument> Fresh;
+        if (!Hive(Fresh).KeyExists(*Full)) {
             if (!CanCreate) return false;
             UpdateHive([&](THiveDocument& Doc) {
                 if (Doc.KeyExists(*Full)) return false;
@@ -292,7 +311,8 @@ void TRegistry::CloseKey() {
 std::optional<TRegValue> TRegistry::ReadValue(const std::string& Name) const {
     if (!FOpen) return std::nullopt;
     try {
-        return LoadHive().Value(FKey, Name);
+        std::optional<THiveDocument> Fresh;
+        return Hive(Fresh).Value(FKey, Name);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -49,10 +50,17 @@ inline constexpr TRegRoot HKEY_USERS = TRegRoot::Users;
 inline constexpr TRegRoot HKEY_CURRENT_CONFIG = TRegRoot::CurrentConfig;
 
 // Registry access in the manner of the component library: open one key, read or write its
-// values, close it. Every read and write goes to the file, so nothing goes stale.
+// values, close it. Every read and write goes to the file, so nothing goes stale; a registry
+// made by Snapshot reads from one copy of the hive instead.
 class TRegistry {
 public:
     explicit TRegistry(TRegRoot Root = HKEY_CURRENT_USER) : FRoot(Root) {}
+
+    // A registry whose reads (OpenKey without creating, ReadValue) all answer from the hive as
+    // it is now: one read and one parse of the file for any number of values, and copies share
+    // it. A hive that cannot be read gives what a failed read gives, every time. Writes still
+    // go to the file, which the snapshot does not see.
+    static TRegistry Snapshot(TRegRoot Root = HKEY_CURRENT_USER);
 
     // Key is relative to the root, parts separated by backslashes; a leading or trailing
     // backslash is ignored and "" is the root itself. Without CanCreate a missing key is not
@@ -74,9 +82,15 @@ public:
     void WriteString(const std::string& Name, const std::string& Value);
 
 private:
+    // The hive to read from: the snapshot, or the file as it is now. Throws Error when it
+    // cannot be read.
+    THiveDocument const& Hive(std::optional<THiveDocument>& Fresh) const;
+
     TRegRoot FRoot;
     std::string FKey; // full path, root included
     bool FOpen = false;
+    bool FFromSnapshot = false;
+    std::shared_ptr<const THiveDocument> FSnapshot; // null in a snapshot: the hive was unreadable
 };
 
 } // namespace lumadeck

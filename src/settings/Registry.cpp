@@ -1,17 +1,14 @@
 #include "Registry.h"
 
-#include "RegistryHive.h"
-
-#include <optional>
-
 namespace lumadeck {
 
-namespace {
+TRegReader::TRegReader() : FHive(TRegistry::Snapshot(HKEY_CURRENT_USER)) {}
 
 // A REG_DWORD of exactly four bytes; nothing on every other outcome.
-std::optional<uint32_t> ReadDword(const std::string& Key, const std::string& Name) {
+std::optional<uint32_t> TRegReader::ReadDword(const std::string& Key,
+                                              const std::string& Name) const {
     try {
-        TRegistry Reg(HKEY_CURRENT_USER);
+        TRegistry Reg = FHive;
         if (!Reg.OpenKey(Key, false)) return std::nullopt;
         std::optional<TRegValue> V = Reg.ReadValue(Name);
         if (!V || V->Type != REG_DWORD || V->Data.size() != 4) return std::nullopt;
@@ -22,22 +19,21 @@ std::optional<uint32_t> ReadDword(const std::string& Key, const std::string& Nam
     }
 }
 
-} // namespace
-
-bool RegReadBool(const std::string& Key, const std::string& Name, bool Default) {
+bool TRegReader::ReadBool(const std::string& Key, const std::string& Name, bool Default) const {
     std::optional<uint32_t> N = ReadDword(Key, Name);
     return N ? *N != 0 : Default;
 }
 
-int32_t RegReadInteger(const std::string& Key, const std::string& Name, int32_t Default) {
+int32_t TRegReader::ReadInteger(const std::string& Key, const std::string& Name,
+                                int32_t Default) const {
     std::optional<uint32_t> N = ReadDword(Key, Name);
     return N ? static_cast<int32_t>(*N) : Default;
 }
 
-std::string RegReadString(const std::string& Key, const std::string& Name,
-                          const std::string& Default) {
+std::string TRegReader::ReadString(const std::string& Key, const std::string& Name,
+                                   const std::string& Default) const {
     try {
-        TRegistry Reg(HKEY_CURRENT_USER);
+        TRegistry Reg = FHive;
         if (!Reg.OpenKey(Key, false)) return Default;
         std::optional<TRegValue> V = Reg.ReadValue(Name);
         if (!V) return Default;
@@ -48,6 +44,19 @@ std::string RegReadString(const std::string& Key, const std::string& Name,
     } catch (...) {
         return Default;
     }
+}
+
+bool RegReadBool(const std::string& Key, const std::string& Name, bool Default) {
+    return TRegReader().ReadBool(Key, Name, Default);
+}
+
+int32_t RegReadInteger(const std::string& Key, const std::string& Name, int32_t Default) {
+    return TRegReader().ReadInteger(Key, Name, Default);
+}
+
+std::string RegReadString(const std::string& Key, const std::string& Name,
+                          const std::string& Default) {
+    return TRegReader().ReadString(Key, Name, Default);
 }
 
 void RegWriteBool(const std::string& Key, const std::string& Name, bool Value) {

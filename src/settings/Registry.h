@@ -7,7 +7,10 @@
 // the store gives Default. Writes create the key when needed and throw ERegistryException
 // (a lumadeck::Error, declared in RegistryHive.h) with the message
 // "Konnte Daten für '<Name>' nicht setzen" when they fail.
+#include "RegistryHive.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace lumadeck {
@@ -20,6 +23,22 @@ int32_t RegReadInteger(const std::string& Key, const std::string& Name, int32_t 
 // no data reads as the empty string, not as Default.
 std::string RegReadString(const std::string& Key, const std::string& Name,
                           const std::string& Default);
+
+// Many values from one look at the store: the hive is read and parsed once, when the reader
+// is made, and each read answers from that snapshot by the rules of the helpers above (which
+// are each a reader of their own). For loading a whole table of values.
+class TRegReader {
+public:
+    TRegReader();
+    bool ReadBool(const std::string& Key, const std::string& Name, bool Default) const;
+    int32_t ReadInteger(const std::string& Key, const std::string& Name, int32_t Default) const;
+    std::string ReadString(const std::string& Key, const std::string& Name,
+                           const std::string& Default) const;
+
+private:
+    std::optional<uint32_t> ReadDword(const std::string& Key, const std::string& Name) const;
+    TRegistry FHive;
+};
 
 // Stored as REG_DWORD 0 or 1.
 void RegWriteBool(const std::string& Key, const std::string& Name, bool Value);

@@ -5,6 +5,7 @@
 #include "Prefetch.h"
 #include "Random.h"
 #include "Registry.h"
+#include "RegistryHive.h"
 #include "Settings.h"
 #include "SlideShowThread.h"
 #include "Surface.h"
@@ -184,8 +185,13 @@ bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
         Trace(TShowEvent::Composed);
         PrepareNext();
 
-        // The resume point is stored before the picture reaches the screen.
-        RegWriteString(SettingsKey, LastPictureName, path);
+        // The resume point is stored before the picture reaches the screen. A store that cannot
+        // be written (read-only folder, full disk) costs only the resume point: the picture is
+        // shown all the same, and the next picture tries the write again.
+        try {
+            RegWriteString(SettingsKey, LastPictureName, path);
+        } catch (const ERegistryException&) {
+        }
         FadeInPicture(FFadeIn ? 16 : 1);
 
         ++FShownSinceClear;

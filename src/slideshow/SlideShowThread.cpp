@@ -119,9 +119,18 @@ void TSlideShowThread::Execute() {
 void TSlideShowThread::ShowNext() {
     // A copy: a reshuffle at the end of a pass rewrites the list while the picture is shown.
     const std::string path = FPictures[static_cast<size_t>(FPictureIndex)];
-    (void)ShowPicture(path);
+    const bool shown = ShowPicture(path);
     ++FPictureIndex;
     if (FPictureIndex == static_cast<int32_t>(FPictures.size())) FPictureIndex = 0;
+    // A list of files that all fail (damaged files, pictures too large to decode) would go
+    // round without end and keep a core busy: after a whole pass without a picture on the
+    // screen, the next pass waits one display interval, counted from now.
+    FFailedInARow = shown ? 0 : FFailedInARow + 1;
+    if (FFailedInARow >= FPictures.size()) {
+        FFailedInARow = 0;
+        FLastTick = FParts.TheClock->Now();
+        Delay(static_cast<uint32_t>(FSeconds) * 1000u);
+    }
 }
 
 void TSlideShowThread::Delay(uint32_t ms) {

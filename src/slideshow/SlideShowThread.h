@@ -102,7 +102,8 @@ public:
     TRect ShowBanner();
     // Copies the banner's rectangle back from FBackground.
     void EraseBanner(const TRect& where);
-    // Shows the picture at FPictureIndex and moves the index on, wrapping at the end.
+    // Shows the picture at FPictureIndex and moves the index on, wrapping at the end. After a
+    // whole pass of pictures that all failed it waits one display interval.
     void ShowNext();
 
     // Waits until ms milliseconds after FLastTick (at once when that has passed), sleeping,
@@ -199,6 +200,7 @@ private:
     void PrepareNext();
 
     Parts FParts;
+    size_t FFailedInARow = 0; // pictures in a row that ShowPicture could not put up
     bool FDecodeAhead = false;
     std::vector<uint8_t> FWeights;
     bool FWeightsReady = false; // FWeights already belong to FComposition (composed ahead)

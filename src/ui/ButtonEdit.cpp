@@ -1,5 +1,6 @@
 #include "ButtonEdit.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -10,10 +11,12 @@ TButtonEdit::TButtonEdit(QWidget* parent) : QWidget(parent) {
     FButton = new QToolButton(FEdit);
     FButton->setText(QStringLiteral("…"));
     FButton->setCursor(Qt::ArrowCursor);
-    // The button is reached with the mouse; the keyboard stays in the text.
-    FButton->setFocusPolicy(Qt::NoFocus);
+    // Tab goes from the text to the button (Space presses it) and on; a click on the button
+    // leaves the focus where it was.
+    FButton->setFocusPolicy(Qt::TabFocus);
     setFocusProxy(FEdit);
     setFocusPolicy(Qt::StrongFocus);
+    FEdit->installEventFilter(this);
     connect(FButton, &QToolButton::clicked, this, [this] { ButtonClick(); });
     connect(FEdit, &QLineEdit::textChanged, this, &TButtonEdit::TextChanged);
 }
@@ -24,6 +27,22 @@ QString TButtonEdit::Text() const {
 
 void TButtonEdit::SetText(const QString& text) {
     FEdit->setText(text);
+}
+
+bool TButtonEdit::IsBrowseKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                          Qt::AltModifier | Qt::MetaModifier);
+    return (key.key() == Qt::Key_Down && mods == Qt::AltModifier) ||
+           (key.key() == Qt::Key_F4 && mods == Qt::NoModifier);
+}
+
+bool TButtonEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FEdit && event->type() == QEvent::KeyPress &&
+        IsBrowseKey(*static_cast<QKeyEvent*>(event)) && FButton->isEnabled()) {
+        ButtonClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TButtonEdit::resizeEvent(QResizeEvent*) {

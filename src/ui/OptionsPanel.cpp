@@ -130,7 +130,8 @@ TOptionsPanel::TOptionsPanel(QWidget* parent) : QWidget(parent) {
     Folder = Place(new TFolderEdit(p), "Folder", 100, 0, 280, 21);
     Folder->SetCaption(QStringLiteral("Browse for folder"));
     Folder->SetTitle(QStringLiteral("Select a folder with images"));
-    Folder->SetDirectInput(false);
+    // Typing a folder is allowed: a keyboard user can choose one without the browser.
+    Folder->SetDirectInput(true);
     UseTexture = MakeRadio(p, "UseTexture", "Texture", 0, 32, 100, 17);
     Texture = Place(new TFilenameEdit(p), "Texture", 100, 30, 280, 21);
     Texture->SetFilter(QStringLiteral("Images|*.jpg;*.bmp"));
@@ -275,16 +276,18 @@ void TOptionsPanel::FormKeyDown(QKeyEvent* event) {
 
 void TOptionsPanel::LoadSettings() {
     // Row by row in table order, each value straight into its control: a radio button loaded
-    // later unchecks its partner, so of two stored "true" the second wins.
+    // later unchecks its partner, so of two stored "true" the second wins. All rows come from
+    // one reading of the store.
+    const TRegReader store;
     TSettingsValues loaded;
-    VisitSettings(loaded, [this](const TSettingRow& row, auto& value) {
+    VisitSettings(loaded, [this, &store](const TSettingRow& row, auto& value) {
         using T = std::remove_cvref_t<decltype(value)>;
         if constexpr (std::is_same_v<T, std::string>)
-            value = RegReadString(SettingsKey, row.Name, SettingDefaultText(row));
+            value = store.ReadString(SettingsKey, row.Name, SettingDefaultText(row));
         else if constexpr (std::is_same_v<T, bool>)
-            value = RegReadBool(SettingsKey, row.Name, row.Default != 0);
+            value = store.ReadBool(SettingsKey, row.Name, row.Default != 0);
         else
-            value = static_cast<T>(RegReadInteger(SettingsKey, row.Name, row.Default));
+            value = static_cast<T>(store.ReadInteger(SettingsKey, row.Name, row.Default));
         PutIntoControl(row.Control, value);
     });
 }

@@ -11,8 +11,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+<<<<<<< HEAD
 #include <functional>
+=======
+>>>>>>> main
 #include <sstream>
+#include <string>
 
 using namespace e2e;
 namespace writers = lumadeck::writers;
@@ -232,6 +236,38 @@ TEST_F(SaverTest, SigtermDuringASlowFadeEndsWithinOneSecond) {
     EXPECT_EQ(p->WaitExit(1s), 0);
     EXPECT_LT(Clock::now() - t0, 1s);
     EXPECT_FALSE(KeyboardGrabbedByOther(X->Dpy()));
+}
+
+// Whether the process has a handler for sig yet (SigCgt of /proc/<pid>/status).
+bool CatchesSignal(int pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+// A signal in the middle of start-up (Qt's start, a settings hive of many megabytes being
+// read) ends the program as cleanly as later: status 0, nothing left grabbed.
+TEST_F(SaverTest, SignalsDuringStartUpEndTheProgram) {
+    Settings({Num("FadeIn", 1), Num("Seconds", 300)});
+    {
+        std::ofstream hive(Dir.Path() + "/lumadeck/user.reg", std::ios::app);
+        for (int i = 0; i < 200000; ++i)
+            hive << "[HKEY_CURRENT_USER\\Software\\Other" << i % 100 << "]\n\"Junk" << i
+                 << "\"=\"left behind by something else\"\n";
+    }
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        auto p = Start({"/s"});
+        // As soon as the program can take the signal at all (before that, it is the system's
+        // default action that ends it).
+        ASSERT_TRUE(WaitFor([&] { return CatchesSignal(p->Pid(), sig) || !p->Running(); }, 10s));
+        p->Signal(sig);
+        EXPECT_EQ(p->WaitExit(10s), 0); // a hang guard, not a time limit
+        EXPECT_FALSE(KeyboardGrabbedByOther(X->Dpy()));
+    }
 }
 
 TEST_F(SaverTest, EmptyFolderShowsTheMessageBoxAndInputStillEnds) {

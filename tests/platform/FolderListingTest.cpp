@@ -74,6 +74,28 @@ TEST_F(ListingFolder, WhatCannotBeListedGivesFalse) {
     EXPECT_FALSE(ListFolder(std::string(5000, 'a'), id, entries));    // path too long
 }
 
+// Folders of the kernel's made-up file systems are not listed, whichever name leads there;
+// tmpfs (/dev/shm, often /tmp) is a real store of files and is listed.
+TEST_F(ListingFolder, PseudoFileSystemsAreNotListed) {
+    fs::create_directory_symlink("/proc/self", FRoot / "self");
+    TFolderIdentity id;
+    std::vector<TFolderEntry> entries;
+    for (const char* folder : {"/proc", "/proc/self", "/proc/self/task", "/sys", "/sys/kernel"}) {
+        if (!fs::is_directory(folder)) continue;
+        EXPECT_FALSE(ListFolder(folder, id, entries)) << folder;
+        EXPECT_TRUE(entries.empty()) << folder;
+    }
+    EXPECT_FALSE(ListFolder((FRoot / "self").string(), id, entries));
+    // /dev is devtmpfs on most systems (which reports the type of tmpfs), a plain tmpfs in
+    // some containers; either way it holds no pictures of anyone's.
+    if (fs::is_directory("/dev/pts")) {
+        EXPECT_FALSE(ListFolder("/dev/pts", id, entries));
+    }
+    if (fs::is_directory("/dev/shm")) {
+        EXPECT_TRUE(ListFolder("/dev/shm", id, entries));
+    }
+}
+
 TEST_F(ListingFolder, EmptyPathListsTheCurrentFolder) {
     Touch(FRoot / "here.bmp");
     const fs::path before = fs::current_path();

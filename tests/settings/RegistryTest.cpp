@@ -1,16 +1,14 @@
 // The registry helpers against real hive files in a private XDG_CONFIG_HOME.
 #include "Registry.h"
 
+#include "AsOrdinaryUser.h"
 #include "HiveFixture.h"
 #include "RegistryHive.h"
 #include "Settings.h"
 
 #include <fcntl.h>
-#include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lumadeck {
@@ -214,6 +212,35 @@ TEST_F(Registry, HiveThatIsNoFileReadsAsDefaults) {
     EXPECT_EQ(RegReadInteger(SettingsKey, "Rows", 3), 3);
 }
 
+// A reader looks at the hive once: what changes on disk afterwards does not reach it, while
+// every helper call reads the file anew. A hive that cannot be read gives every default.
+TEST_F(Registry, AReaderAnswersFromTheHiveAsItWasWhenItWasMade) {
+    WriteHive(Header + "\"Rows\"=dword:00000005\n\"Folder\"=\"/srv/Bilder/\"\n"
+                       "\"FadeIn\"=dword:00000007\n");
+    const TRegReader Reader;
+    WriteHive(Header + "\"Rows\"=dword:00000007\n");
+    EXPECT_EQ(Reader.ReadInteger(SettingsKey, "Rows", 3), 5);
+    EXPECT_EQ(Reader.ReadString(SettingsKey, "Folder", "x"), "/srv/Bilder/");
+    EXPECT_TRUE(Reader.ReadBool(SettingsKey, "FadeIn", false));
+    EXPECT_EQ(Reader.ReadInteger(SettingsKey, "Columns", 4), 4);
+    EXPECT_EQ(Reader.ReadString("Software\\Other", "Folder", "x"), "x");
+    EXPECT_EQ(RegReadInteger(SettingsKey, "Rows", 3), 7);
+    EXPECT_EQ(RegReadString(SettingsKey, "Folder", "x"), "x");
+
+    // The same rules as the helpers: a text where a number is read gives the default, an
+    // empty text stays empty.
+    WriteHive(Header + "\"Seconds\"=\"10\"\n\"Texture\"=\"\"\n");
+    const TRegReader Typed;
+    EXPECT_EQ(Typed.ReadInteger(SettingsKey, "Seconds", 1), 1);
+    EXPECT_EQ(Typed.ReadString(SettingsKey, "Texture", "x"), "");
+
+    fs::remove(Hive);
+    fs::create_directory(Hive); // exists, but is no file that can be read
+    const TRegReader Unreadable;
+    EXPECT_EQ(Unreadable.ReadInteger(SettingsKey, "Rows", 3), 3);
+    EXPECT_EQ(Unreadable.ReadString(SettingsKey, "Folder", "x"), "x");
+}
+
 TEST_F(Registry, OtherRootsHaveNoHive) {
     TRegistry Reg(HKEY_CLASSES_ROOT);
     EXPECT_FALSE(Reg.OpenKey("http\\shell\\open\\command", false));
@@ -221,32 +248,6 @@ TEST_F(Registry, OtherRootsHaveNoHive) {
     EXPECT_FALSE(Reg.ReadValue(""));
     EXPECT_THROW(Reg.WriteString("", "x"), ERegistryException);
     EXPECT_FALSE(fs::exists(Config));
-}
-
-// Runs Body in a child process as an ordinary user (nobody, when the tests run as root, which
-// ignores permissions) and returns what it wrote to the pipe; 77 as exit code means skipped.
-std::pair<int, std::string> RunAsNormalUser(const std::function<std::string()>& Body) {
-    int Pipe[2];
-    if (pipe(Pipe) != 0) return {-1, "pipe"};
-    pid_t Pid = fork();
-    if (Pid == 0) {
-        close(Pipe[0]);
-        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                              setresuid(65534, 65534, 65534) != 0))
-            _exit(77);
-        std::string Out = Body();
-        if (write(Pipe[1], Out.data(), Out.size()) != static_cast<ssize_t>(Out.size())) _exit(2);
-        _exit(0);
-    }
-    close(Pipe[1]);
-    std::string Out;
-    char Buffer[256];
-    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Out.append(Buffer, static_cast<std::size_t>(N));
-    close(Pipe[0]);
-    int Status = 0;
-    waitpid(Pid, &Status, 0);
-    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Out};
 }
 
 std::string WriteFolderCatchingError() {
@@ -273,8 +274,8 @@ TEST_F(Registry, WriteToReadOnlyFolderRaisesTheSetDataError) {
 
     // The key cannot be created: nothing is stored, no file appears.
     fs::permissions(Config, ReadOnly);
-    auto [Exit, Out] = RunAsNormalUser(WriteFolderCatchingError);
-    if (Exit == 77) GTEST_SKIP() << "cannot switch to an ordinary user here";
+    auto [Exit, Out] = test::RunAsOrdinaryUser(WriteFolderCatchingError);
+    if (Exit == test::CannotDropRoot) GTEST_SKIP() << "cannot switch to an ordinary user here";
     EXPECT_EQ(Exit, 0);
     EXPECT_EQ(Out, Message + "|3");
     EXPECT_FALSE(fs::exists(Folder));
@@ -285,7 +286,7 @@ TEST_F(Registry, WriteToReadOnlyFolderRaisesTheSetDataError) {
     fs::permissions(Hive, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
     fs::permissions(Folder, ReadOnly);
-    std::tie(Exit, Out) = RunAsNormalUser(WriteFolderCatchingError);
+    std::tie(Exit, Out) = test::RunAsOrdinaryUser(WriteFolderCatchingError);
     EXPECT_EQ(Exit, 0);
     EXPECT_EQ(Out, Message + "|5");
     EXPECT_EQ(ReadHive(), Header + "\"Rows\"=dword:00000005\n");

@@ -5,11 +5,13 @@
 #include "SlideShowFixtures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 namespace lumadeck {
@@ -82,6 +84,38 @@ TEST(FindPictures, TheProgramsOwnFolderYieldsOnlyTheSamples) {
                                 }))
             << "no sample ending in " << extension;
     }
+}
+
+// A link to /proc leads, through /proc/<pid>/cwd and /proc/<pid>/root, to the whole tree
+// under other names; the scan does not enter it, so every path found is reached from the
+// chosen folder through real folders only.
+TEST(FindPictures, PseudoFileSystemsAreNotEntered) {
+    TempDir dir;
+    MakeFolders(dir / "chosen/real");
+    MakeFolders(dir / "elsewhere");
+    WriteFile(dir / "chosen/real/a.jpg", "");
+    WriteFile(dir / "elsewhere/b.jpg", "");
+    fs::create_directory_symlink("/proc", dir / "chosen/proc");
+    fs::create_directory_symlink("/sys", dir / "chosen/sys");
+    // The test's current folder is somewhere /proc/self/cwd would lead to.
+    const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(here, 0);
+    ASSERT_EQ(chdir((dir / "elsewhere").c_str()), 0);
+    StopSignal stop; // a hang guard: the whole system's tree is not walked
+    std::vector<std::string> found;
+    std::thread guard([&] {
+        for (int i = 0; i < 300 && !stop.Requested(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.Request();
+    });
+    found = Scan(dir / "chosen", &stop);
+    const bool finished = !stop.Requested();
+    stop.Request();
+    guard.join();
+    EXPECT_EQ(fchdir(here), 0);
+    close(here);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(found, std::vector<std::string>{dir / "chosen/real/a.jpg"});
 }
 
 TEST(FindPictures, ThumbsAndPagesAreSkippedAtAnyDepthInAnyCase) {

@@ -1,14 +1,23 @@
 // One picture on the screen: its box, composition, place, fades and what follows it.
+#include "AsOrdinaryUser.h"
 #include "Random.h"
 #include "Registry.h"
 #include "SlideShowFixtures.h"
 #include "WebImage.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <mutex>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace lumadeck {
 namespace {
@@ -469,21 +478,92 @@ TEST(Failures, ABrokenFileIsSkippedWithoutAnyWait) {
     EXPECT_EQ(RegReadString("Software\\Lumadeck", "LastPicture", ""), dir / "c-good.bmp");
 }
 
-TEST(Failures, IfEveryFileFailsTheListCyclesWithoutPause) {
+// A list whose files all fail goes round without a picture; each pass is followed by one
+// display interval, counted from the end of the pass, so the worker does not spin.
+TEST(Failures, IfEveryFileFailsEachPassIsFollowedByOneDisplayInterval) {
     TempDir dir;
     WriteFile(dir / "a.jpg", "x");
     WriteFile(dir / "b.gif", "y");
     TSlideShowProperties p = Props();
     p.Folder = dir.Path();
+    p.Seconds = 3;
     Rig rig(64, 48, p);
     rig.Prepare();
     rig.Thread->FindPictures(p.Folder);
     rig.Thread->OrderPictures();
     const Clock::Tick t0 = rig.TheClock->Now();
-    for (int i = 0; i < 7; ++i)
+    rig.TheClock->Advance(5000); // the pass itself took longer than the interval
+    rig.Thread->ShowNext();
+    EXPECT_EQ(rig.TheClock->Now(), t0 + 5000); // the first failure of a pass does not wait
+    rig.Thread->ShowNext();
+    EXPECT_EQ(rig.TheClock->Now(), t0 + 8000); // the pass is over: one full interval
+    for (int i = 0; i < 5; ++i)
         rig.Thread->ShowNext();
     EXPECT_EQ(rig.Thread->FPictureIndex, 1);
-    EXPECT_EQ(rig.TheClock->Now(), t0);
+    EXPECT_EQ(rig.TheClock->Now(), t0 + 8000 + 2 * 3000);
+    EXPECT_EQ(rig.TheClock->SleepCount(), 3);
+}
+
+// A good picture in the list keeps the pass from counting as a failed one.
+TEST(Failures, ASinglePictureShownKeepsTheFailuresWithoutExtraWait) {
+    TempDir dir;
+    WriteFile(dir / "a.jpg", "x");
+    WriteBmp(dir / "b.bmp", 20, 20, 0xFFFFFFu);
+    WriteFile(dir / "c.gif", "y");
+    TSlideShowProperties p = Props();
+    p.Folder = dir.Path();
+    p.RandomOrder = false;
+    p.FadeIn = false;
+    p.FadeOut = false;
+    Rig rig(64, 48, p);
+    rig.Prepare();
+    rig.Thread->FindPictures(p.Folder);
+    rig.Thread->OrderPictures();
+    rig.Thread->FPictureIndex = 0;
+    const Clock::Tick t0 = rig.TheClock->Now();
+    for (int i = 0; i < 9; ++i)
+        rig.Thread->ShowNext();
+    // Three passes, each with the good picture's own two waits of S and nothing else.
+    EXPECT_EQ(rig.TheClock->Now(), t0 + 3 * 2 * 1000);
+}
+
+// The whole worker on its own thread with a folder of broken files: the number of load
+// attempts follows the virtual time (one pass per display interval), not the speed of the
+// machine.
+TEST(Failures, AFolderOfBrokenFilesIsTriedOncePerInterval) {
+    TempDir dir;
+    for (int i = 0; i < 4; ++i)
+        WriteFile(dir / Numbered("broken", i, ".jpg"), "no picture");
+    TSlideShowProperties p = Props();
+    p.Folder = dir.Path();
+    p.Seconds = 2;
+    Rig rig(64, 48, p);
+    std::mutex m;
+    std::condition_variable reached;
+    int attempts = 0;
+    Clock::Tick timeAtFortieth = -1;
+    rig.Thread->OnShowEvent = [&](TShowEvent e) {
+        if (e != TShowEvent::PictureStart) return;
+        std::lock_guard lock(m);
+        if (++attempts == 40) {
+            timeAtFortieth = rig.TheClock->Now();
+            rig.Stop->Request();
+            reached.notify_all();
+        }
+    };
+    const Clock::Tick t0 = rig.TheClock->Now();
+    std::thread worker([&] { rig.Thread->Execute(); });
+    {
+        std::unique_lock lock(m);
+        // A hang guard only; the run itself takes no real time.
+        EXPECT_TRUE(
+            reached.wait_for(lock, std::chrono::seconds(30), [&] { return attempts >= 40; }));
+    }
+    rig.Stop->Request();
+    worker.join();
+    // Ten passes of four files: nine intervals of 2 s lie between them.
+    EXPECT_EQ(attempts, 40);
+    EXPECT_EQ(timeAtFortieth, t0 + 9 * 2000);
 }
 
 TEST(Failures, AStopBeforeOrAfterLoadingDrawsNothing) {
@@ -498,24 +578,71 @@ TEST(Failures, AStopBeforeOrAfterLoadingDrawsNothing) {
     EXPECT_EQ(rig.Thread->FShownSinceClear, 0);
 }
 
-TEST(Failures, LastPictureThatCannotBeStoredKeepsThePictureOffTheScreen) {
+// A store that cannot be written costs the resume point, not the picture: it is shown and
+// counted, and the next picture tries the write again.
+TEST(Failures, LastPictureThatCannotBeStoredStillShowsThePicture) {
     TempDir dir;
     WriteBmp(dir / "p.bmp", 20, 20, 0xFFFFFFu);
+    WriteBmp(dir / "q.bmp", 20, 20, 0xFFFFFFu);
     TSlideShowProperties p = Props();
     p.Mode = "album";
     Rig rig(320, 240, p);
     rig.Prepare();
     ChangeLog log(*rig.TheSurface, *rig.TheClock);
     const std::string saved = std::getenv("XDG_CONFIG_HOME");
+    RegWriteString("Software\\Lumadeck", "LastPicture", "before");
     setenv("XDG_CONFIG_HOME", "/dev/null/cannot-be-a-folder", 1);
     const bool shown = rig.Thread->ShowPicture(dir / "p.bmp");
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    EXPECT_FALSE(shown);
-    EXPECT_TRUE(log.Entries().empty());
-    EXPECT_EQ(rig.Thread->FShownSinceClear, 0);
-    EXPECT_EQ(rig.Thread->FShownThisPass, 0);
-    // What was done before the failure stays done: the chosen cell is taken.
-    EXPECT_EQ(std::count(rig.Thread->FCellUsed.begin(), rig.Thread->FCellUsed.end(), 1), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(log.Entries().empty());
+    EXPECT_EQ(rig.Thread->FShownSinceClear, 1);
+    EXPECT_EQ(rig.Thread->FShownThisPass, 1);
+    EXPECT_EQ(RegReadString("Software\\Lumadeck", "LastPicture", ""), "before");
+    // The store can be written again: the next picture is its resume point.
+    EXPECT_TRUE(rig.Thread->ShowPicture(dir / "q.bmp"));
+    EXPECT_EQ(RegReadString("Software\\Lumadeck", "LastPicture", ""), dir / "q.bmp");
+}
+
+// A settings folder that belongs to root (as after a "sudo lumadeck" once) and a user who
+// cannot write there: every picture is shown, and the stored resume point stays as it was.
+TEST(Failures, ASettingsFolderTheUserCannotWriteStillShowsEveryPicture) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    MakeFolders(dir / "pictures");
+    MakeFolders(dir / "config/lumadeck");
+    for (const char* sub : {"pictures", "config", "config/lumadeck"})
+        ASSERT_EQ(chmod((dir / sub).c_str(), 0755), 0);
+    WriteBmp(dir / "pictures/a.bmp", 20, 20, 0xFF0000u);
+    WriteBmp(dir / "pictures/b.bmp", 20, 20, 0x00FF00u);
+    const std::string hive = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumadeck]\n"
+                             "\"LastPicture\"=\"before\"\n";
+    WriteFile(dir / "config/lumadeck/user.reg", hive);
+    ASSERT_EQ(chmod((dir / "config/lumadeck/user.reg").c_str(), 0644), 0);
+
+    auto [status, out] = test::RunAsOrdinaryUser([&] {
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        TSlideShowProperties p = Props();
+        p.Folder = dir / "pictures";
+        p.RandomOrder = false;
+        p.FadeOut = false;
+        Rig rig(320, 240, p);
+        rig.Prepare();
+        rig.Thread->FindPictures(p.Folder);
+        rig.Thread->OrderPictures();
+        const Clock::Tick t0 = rig.TheClock->Now();
+        for (int i = 0; i < 4; ++i)
+            rig.Thread->ShowNext();
+        // Pictures shown, each with its fade-in (16 waits of 66 ms) and its interval.
+        return std::to_string(rig.Thread->FShownSinceClear) + " " +
+               std::to_string(rig.TheClock->Now() - t0) + " " +
+               RegReadString("Software\\Lumadeck", "LastPicture", "?");
+    });
+    if (status == test::CannotDropRoot) GTEST_SKIP() << "cannot switch to an ordinary user here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "4 " + std::to_string(4 * (16 * 66 + 1000)) + " before");
+    std::ifstream stored(dir / "config/lumadeck/user.reg", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), hive);
 }
 
 TEST(ShowPicture, LastPictureIsStoredBeforeTheFadeIn) {

@@ -1,5 +1,6 @@
 // The options dialog as a user meets it: layout, the enable rule, loading and saving through
 // the real settings store, OK with a store that cannot be written, keys.
+#include "BrowseDirectoryDlg.h"
 #include "ColorButton.h"
 #include "CoreUtils.h"
 #include "FilenameEdit.h"
@@ -11,6 +12,8 @@
 #include "UiTestSupport.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -103,13 +106,19 @@ TEST_F(OptionsTest, TabWalksFolderPanelThenModePanelThenButtons) {
     RegWriteBool(Key, "UseSize", true);
     RegWriteBool(Key, "UseClear", true);
     Show();
-    const std::vector<QWidget*> chain{
-        Panel->Folder,     Panel->RandomOrder, Panel->Seconds,  Panel->Texture,
-        Panel->UseTexture, Panel->Color,       Panel->UseFrame, Panel->FrameWidth,
-        Panel->FrameColor, Panel->UseShadow,   Panel->Shadow,   Panel->FadeIn,
-        Panel->FadeOut,    Panel->Stack,       Panel->UseSize,  Panel->UseClear,
-        Panel->Clear,      Panel->Size,        Panel->Info,     Panel->Help,
-        Panel->OK,         Panel->Cancel};
+    // Each browse button comes right after its box.
+    const std::vector<QWidget*> chain{Panel->Folder,      Panel->Folder->Button(),
+                                      Panel->RandomOrder, Panel->Seconds,
+                                      Panel->Texture,     Panel->Texture->Button(),
+                                      Panel->UseTexture,  Panel->Color,
+                                      Panel->UseFrame,    Panel->FrameWidth,
+                                      Panel->FrameColor,  Panel->UseShadow,
+                                      Panel->Shadow,      Panel->FadeIn,
+                                      Panel->FadeOut,     Panel->Stack,
+                                      Panel->UseSize,     Panel->UseClear,
+                                      Panel->Clear,       Panel->Size,
+                                      Panel->Info,        Panel->Help,
+                                      Panel->OK,          Panel->Cancel};
     // Color is disabled here (UseColor off); Rows, Columns and RandomPos too (Album off); Qt
     // lets the keyboard enter a radio pair only at its checked button.
     Panel->Folder->setFocus();
@@ -125,6 +134,69 @@ TEST_F(OptionsTest, TabWalksFolderPanelThenModePanelThenButtons) {
             << "step " << i << ": expected " << expected[i]->objectName().toStdString() << ", got "
             << focus->objectName().toStdString();
     }
+}
+
+// A keyboard user chooses the folder and the texture: typing into the folder box, Tab to a
+// box's browse button and Space, or Alt+Down or F4 in the box, open the browser; other keys
+// do not.
+TEST_F(OptionsTest, KeyboardAloneChoosesTheFolderAndTheTexture) {
+    RegWriteBool(Key, "UseTexture", true);
+    RegWriteBool(Key, "UseColor", false);
+    Show();
+    int folderDialogs = 0, textureDialogs = 0;
+    Panel->Folder->RunDialog = [&](TBrowseDirectoryDlg& dialog) {
+        ++folderDialogs;
+        dialog.SetSelection(QStringLiteral("/"));
+        return true;
+    };
+    Panel->Texture->RunDialog = [&](QFileDialog&) {
+        ++textureDialogs;
+        return int(QDialog::Rejected);
+    };
+
+    Panel->Folder->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel->Folder->Edit()->hasFocus(); }));
+    Panel->Folder->Edit()->selectAll();
+    QTest::keyClicks(Panel->Folder->Edit(), "/srv/Bilder");
+    EXPECT_EQ(Panel->Folder->Text(), "/srv/Bilder");
+
+    struct KeyCase {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool Opens;
+    };
+    const KeyCase keys[] = {
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true},
+        {"F4", Qt::Key_F4, Qt::NoModifier, true},
+        {"Down", Qt::Key_Down, Qt::NoModifier, false},
+        {"Ctrl+F4", Qt::Key_F4, Qt::ControlModifier, false},
+        {"Alt+Shift+Down", Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier, false},
+    };
+    for (TButtonEdit* box :
+         {static_cast<TButtonEdit*>(Panel->Folder), static_cast<TButtonEdit*>(Panel->Texture)}) {
+        int& opened = box == Panel->Folder ? folderDialogs : textureDialogs;
+        const std::string name = box->objectName().toStdString();
+        for (const KeyCase& k : keys) {
+            box->setFocus();
+            const int before = opened;
+            QTest::keyClick(box->Edit(), k.Key, k.Modifiers);
+            EXPECT_EQ(opened, before + (k.Opens ? 1 : 0)) << name << " " << k.Name;
+        }
+        // Tab reaches the browse button right after the text, and Space presses it.
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->Edit()->hasFocus(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), box->Button()) << name;
+        const int before = opened;
+        QTest::keyClick(box->Button(), Qt::Key_Space);
+        EXPECT_EQ(opened, before + 1) << name;
+    }
+    // The folder chosen in the browser is the box's text, and OK stores it.
+    EXPECT_EQ(Panel->Folder->Text(), "/");
+    QTest::keyClick(Panel->Folder->Edit(), Qt::Key_Return);
+    EXPECT_EQ(Closed, 1);
+    EXPECT_EQ(RegReadString(Key, "Folder", ""), "/");
 }
 
 // ---------------------------------------------------------------------------------------------
