@@ -306,6 +306,23 @@ struct Collected {
     }
 };
 
+TEST(FormatCodecs, LossyJpegXlDrawnAtAnEighthComesFromItsDc) {
+    // Drawn at an eighth or smaller, a lossy JPEG XL is taken from its DC: the same picture,
+    // turned upright as the full decode is.
+    const PixelImage upright = Quadrants(128, 96);
+    for (const OrientationCase& o : {kOrientations[0], kOrientations[5], kOrientations[6]}) {
+        SCOPED_TRACE("orientation " + std::to_string(o.tag));
+        const Bytes file =
+            w::WriteJxl(Px(StoredFor(upright, o)), {.Distance = 1.0f, .Orientation = o.tag});
+        for (const auto& [width, height] : {std::pair{16, 12}, std::pair{10, 7}}) {
+            const PixelImage small = Jxl.decode(file, {.MinWidth = width, .MinHeight = height});
+            ASSERT_EQ(small.Width, width);
+            ASSERT_EQ(small.Height, height);
+            ExpectQuadrants(small, 24);
+        }
+    }
+}
+
 TEST(BoxScaler, RowsInAnyOrderGiveTheSamePictureEachRowOnce) {
     const PixelImage photo = PhotoLike(37, 23);
     Collected a(10, 7), b(10, 7);

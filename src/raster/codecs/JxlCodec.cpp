@@ -137,7 +137,8 @@ ImageInfo JxlCodec::probe(std::span<const uint8_t> data) const {
 }
 
 PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
-    auto decoder = Create(data, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE);
+    auto decoder =
+        Create(data, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE | JXL_DEC_FRAME_PROGRESSION);
     Feeder feeder(decoder.get(), data);
     Header h;
     ImageInfo size;
@@ -174,6 +175,18 @@ PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
                 Fail("Ausgabeformat nicht angenommen");
             break;
         }
+        case JXL_DEC_FRAME_PROGRESSION:
+            // The picture at an eighth of its size (the DC of a lossy picture) is in. When that
+            // still covers the size drawn, it is enough, as JPEG's DCT scaling is: libjxl
+            // renders it at full size without decoding the fine detail.
+            if (pixels.empty() || int64_t{size.Width} * 8 > h.width ||
+                int64_t{size.Height} * 8 > h.height)
+                break;
+            if (const size_t ratio = JxlDecoderGetIntendedDownsamplingRatio(decoder.get());
+                ratio < 2 || ratio > 8)
+                break;
+            if (JxlDecoderFlushImage(decoder.get()) != JXL_DEC_SUCCESS) break;
+            [[fallthrough]];
         case JXL_DEC_FULL_IMAGE: {
             // The first frame is all that is shown; libjxl has turned it upright.
             if (pixels.empty()) Fail("Bilddaten vor den Kopfdaten");

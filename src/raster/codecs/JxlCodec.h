@@ -1,8 +1,10 @@
 #pragma once
 // JPEG XL pictures through libjxl: lossy and lossless, grey or colour, with or without alpha
 // (made binary as GIF's is); of an animation, the first frame. Turned upright as the
-// codestream's orientation says, and averaged down to the size it is drawn at. Damaged or
-// incomplete files end in lumadeck::Error; nothing is printed.
+// codestream's orientation says, and averaged down to the size it is drawn at; a lossy picture
+// drawn at an eighth of its size or smaller is taken from its DC alone (as JPEG's DCT scaling
+// does), without decoding the fine detail. Damaged files end in lumadeck::Error (a file cut
+// short within its fine detail still shows when drawn that small); nothing is printed.
 #include "ImageCodec.h"
 
 namespace lumadeck {
