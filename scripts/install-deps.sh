@@ -26,7 +26,7 @@ PACKAGES=(
   # fuzzers (clang's libFuzzer runtime)
   clang libclang-rt-14-dev
   # benchmarks (references only)
-  libbenchmark-dev libpixman-1-dev libvips-dev
+  libbenchmark-dev libpixman-1-dev libvips-dev feh
 )
 
 missing=()

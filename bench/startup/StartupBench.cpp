@@ -1,21 +1,37 @@
-// How long the saver takes from exec until something is on the screen, under Xvfb at 1280 x 800:
-//   - to the first picture fully shown (fade-in off), with a folder of 10 JPEGs (1600 x 1200);
-//   - to the searching banner, with a folder of 100,000 files (10 of them JPEGs), and from
-//     there to the first picture, which is the scan of that folder.
-// Each figure is the median (and the minimum) of several runs; the screen is polled with
-// XGetImage, so the figures carry a few milliseconds of polling resolution.
+// How long the saver takes from exec until something is on the screen, under Xvfb.
 //
-// Usage: bench_startup [runs (default 7)]
+// 1. Side by side with a plain image viewer (feh, full screen) at 1920 x 1080: from exec to
+//    the first picture's pixel at the screen's centre, album 1 x 1, fade-in off; once with
+//    24-megapixel JPEGs (6000 x 4000) and once with 1280 x 853 JPEGs. Prints the medians and
+//    the ratio lumadeck / feh (goals: <= 0.6 with the large pictures, <= 1.0 with the small
+//    ones).
+// 2. At 1280 x 800, stack mode: exec to the first picture fully shown with a folder of 10
+//    JPEGs (1600 x 1200); exec to the searching banner with a folder of 100,000 files (10 of
+//    them JPEGs), and from there to the first picture, which is the scan of that folder.
+//
+// Each figure is the median (and the minimum) of several runs. The centre pixel is polled
+// every millisecond or so; the full-screen figures of part 2 poll whole screenshots and carry
+// a few milliseconds of polling resolution.
+//
+// Usage: bench_startup [runs (default 7)] [--compare-only]
 #include "E2eSupport.h"
 
+#include <X11/Xutil.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdio> // before jpeglib.h
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <jpeglib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace e2e;
 
@@ -25,7 +41,9 @@ constexpr uint32_t Background = 0x205080;
 constexpr uint32_t BackgroundColor = 0x805020;
 constexpr uint32_t PictureRgb = 0x30C060;
 
-void WriteJpeg(const std::string& path, int w, int h, uint32_t rgb) {
+// A JPEG of a noisy texture around rgb (noise of +-noise per channel), so decoding costs what a
+// photograph of that size costs more nearly than a flat colour would.
+void WriteJpeg(const std::string& path, int w, int h, uint32_t rgb, int noise = 0) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::exit(1);
     jpeg_compress_struct c;
@@ -41,12 +59,17 @@ void WriteJpeg(const std::string& path, int w, int h, uint32_t rgb) {
     jpeg_set_quality(&c, 90, TRUE);
     jpeg_start_compress(&c, TRUE);
     std::vector<unsigned char> row(size_t(w) * 3);
-    for (int x = 0; x < w; ++x) {
-        row[x * 3] = (rgb >> 16) & 0xFF;
-        row[x * 3 + 1] = (rgb >> 8) & 0xFF;
-        row[x * 3 + 2] = rgb & 0xFF;
-    }
+    uint32_t seed = 12345;
     while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < w; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                int v = int((rgb >> (16 - 8 * ch)) & 0xFF);
+                if (noise > 0) {
+                    seed = seed * 1664525u + 1013904223u;
+                    v += int((seed >> 24) % unsigned(2 * noise + 1)) - noise;
+                }
+                row[size_t(x) * 3 + ch] = static_cast<unsigned char>(std::clamp(v, 0, 255));
+            }
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&c, &r, 1);
     }
@@ -55,11 +78,11 @@ void WriteJpeg(const std::string& path, int w, int h, uint32_t rgb) {
     std::fclose(f);
 }
 
-// Near with a wider margin: JPEG keeps a solid colour within a few steps.
-bool Close(uint32_t a, uint32_t b) {
+// Near with a margin: JPEG keeps a colour within a few steps.
+bool Close(uint32_t a, uint32_t b, int margin = 6) {
     for (int s : {0, 8, 16}) {
         int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d < -6 || d > 6) return false;
+        if (d < -margin || d > margin) return false;
     }
     return true;
 }
@@ -83,16 +106,168 @@ bool BannerAt(const Shot& s, int cx, int cy) {
     return face > 400;
 }
 
+uint32_t PixelAt(Display* dpy, Window w, int x, int y) {
+    XImage* img = XGetImage(dpy, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    uint32_t p = static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+}
+
+void ClearRoot(const XServer& x) {
+    MovePointer(x, 10, 10);
+    XSetWindowBackground(x.Dpy(), x.Root(), 0);
+    XClearWindow(x.Dpy(), x.Root());
+    XSync(x.Dpy(), False);
+}
+
+double Ms(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// Polls the centre pixel until it shows the picture; -1 after 60 s.
+double WaitForCentre(const XServer& x, Clock::time_point start) {
+    const int cx = x.Width() / 2, cy = x.Height() / 2;
+    while (Ms(start) < 60000) {
+        if (Close(PixelAt(x.Dpy(), x.Root(), cx, cy), PictureRgb, 16)) return Ms(start);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return -1;
+}
+
+// Starts a program on the display with nothing from this process's environment but the
+// search path; returns its process id (-1 when it cannot be started).
+pid_t StartProgram(const XServer& x, const std::string& home, std::vector<std::string> args) {
+    std::vector<std::string> env = {"DISPLAY=" + x.Name(), "HOME=" + home,
+                                    "XDG_CONFIG_HOME=" + home, "PATH=/usr/bin:/bin"};
+    std::vector<char*> a, e;
+    for (auto& s : args)
+        a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : env)
+        e.push_back(s.data());
+    e.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), e.data()) != 0) return -1;
+    return pid;
+}
+
+void EndProgram(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
+// The program measured: LUMADECK_BENCH_PROGRAM when set (to compare builds), else this build's.
+std::string LumadeckProgram() {
+    const char* other = std::getenv("LUMADECK_BENCH_PROGRAM");
+    return other && *other ? other : LUMADECK_EXECUTABLE;
+}
+
+double RunLumadeckOnce(const XServer& x, const std::string& home) {
+    ClearRoot(x);
+    const auto start = Clock::now();
+    pid_t pid = StartProgram(x, home, {LumadeckProgram(), "/s"});
+    double t = pid > 0 ? WaitForCentre(x, start) : -1;
+    EndProgram(pid);
+    return t;
+}
+
+double RunFehOnce(const XServer& x, const std::string& home, const std::string& folder) {
+    ClearRoot(x);
+    const auto start = Clock::now();
+    pid_t pid =
+        StartProgram(x, home, {"feh", "--fullscreen", "--hide-pointer", "--no-menus", folder});
+    double t = pid > 0 ? WaitForCentre(x, start) : -1;
+    EndProgram(pid);
+    return t;
+}
+
+struct Figures {
+    double Median = -1, Min = -1;
+    size_t Runs = 0;
+};
+
+Figures Summarise(std::vector<double> v) {
+    v.erase(std::remove(v.begin(), v.end(), -1.0), v.end());
+    Figures f;
+    if (v.empty()) return f;
+    std::sort(v.begin(), v.end());
+    f.Median = v[v.size() / 2];
+    f.Min = v[0];
+    f.Runs = v.size();
+    return f;
+}
+
+void Report(const char* what, const Figures& f) {
+    if (f.Runs == 0) {
+        std::printf("%-56s not seen\n", what);
+        return;
+    }
+    std::printf("%-56s median %7.1f ms   min %7.1f ms   (%zu runs)\n", what, f.Median, f.Min,
+                f.Runs);
+}
+
+bool HaveFeh() {
+    return std::system("command -v feh >/dev/null 2>&1") == 0;
+}
+
+// Part 1: lumadeck against feh on a folder of 7 copies of one w x h JPEG.
+void CompareWithFeh(int runs, int w, int h, double goal) {
+    XServer x({"1920x1080"});
+    TempDir dir;
+    const std::string home = dir.Path();
+    const std::string folder = home + "/pictures/";
+    std::filesystem::create_directories(folder);
+    WriteJpeg(folder + "p0.jpg", w, h, PictureRgb, 4);
+    for (int i = 1; i < 7; ++i)
+        std::filesystem::copy_file(folder + "p0.jpg", folder + "p" + std::to_string(i) + ".jpg");
+    WriteHive(home, {Str("Folder", folder), Num("UseColor", 1), Num("Color", BackgroundColor),
+                     Num("FadeIn", 0), Num("FadeOut", 0), Num("Seconds", 300), Num("Stack", 0),
+                     Num("Album", 1), Num("Rows", 1), Num("Columns", 1), Num("RandomOrder", 0),
+                     Num("UseShadow", 0)});
+
+    // Both once to warm the file cache and the fonts.
+    RunLumadeckOnce(x, home);
+    const bool feh = HaveFeh();
+    if (feh) RunFehOnce(x, home, folder);
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(RunLumadeckOnce(x, home));
+        if (feh) theirs.push_back(RunFehOnce(x, home, folder));
+    }
+    char label[128];
+    std::snprintf(label, sizeof label, "lumadeck: exec -> centre pixel, %dx%d JPEGs", w, h);
+    Figures a = Summarise(ours);
+    Report(label, a);
+    if (!feh) {
+        std::printf("feh is not installed: no reference figure\n");
+        return;
+    }
+    std::snprintf(label, sizeof label, "feh:      exec -> centre pixel, %dx%d JPEGs", w, h);
+    Figures b = Summarise(theirs);
+    Report(label, b);
+    if (a.Runs && b.Runs) {
+        std::printf("%-56s %.2f (goal <= %.1f)\n", "ratio lumadeck / feh (medians)",
+                    a.Median / b.Median, goal);
+        // On a busy machine the medians carry other programs' load; the minima show each
+        // program's own cost more nearly.
+        std::printf("%-56s %.2f\n", "ratio lumadeck / feh (minima)", a.Min / b.Min);
+    }
+}
+
 struct Times {
     double Banner = -1, Picture = -1; // milliseconds from exec; -1: not seen
 };
 
-Times RunOnce(const XServer& x, const std::string& home, bool wantBanner) {
-    MovePointer(x, 10, 10);
-    // Clear what an earlier run left on the root window.
-    XSetWindowBackground(x.Dpy(), x.Root(), 0);
-    XClearWindow(x.Dpy(), x.Root());
-    XSync(x.Dpy(), False);
+Times RunStackOnce(const XServer& x, const std::string& home, bool wantBanner) {
+    ClearRoot(x);
     Times t;
     const auto start = Clock::now();
     Program p(x, home, {"/s"});
@@ -100,7 +275,7 @@ Times RunOnce(const XServer& x, const std::string& home, bool wantBanner) {
     WaitFor(
         [&] {
             Shot s = Screenshot(x.Dpy(), x.Root());
-            double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            double ms = Ms(start);
             bool background = Near(s.At(0, 0), Background);
             if (wantBanner && t.Banner < 0 && background && BannerAt(s, cx, cy)) t.Banner = ms;
             // The picture box is 500 x 375 at the default size; count most of it.
@@ -116,32 +291,17 @@ Times RunOnce(const XServer& x, const std::string& home, bool wantBanner) {
     return t;
 }
 
-void Report(const char* what, std::vector<double> v) {
-    v.erase(std::remove(v.begin(), v.end(), -1.0), v.end());
-    if (v.empty()) {
-        std::printf("%-52s not seen\n", what);
-        return;
-    }
-    std::sort(v.begin(), v.end());
-    std::printf("%-52s median %7.1f ms   min %7.1f ms   (%zu runs)\n", what, v[v.size() / 2], v[0],
-                v.size());
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+// Part 2: stack mode, a small folder and a folder of 100,000 files.
+void StackAndScan(int runs) {
     XServer x({"1280x800"});
     TempDir dir;
     const std::string home = dir.Path();
 
-    // 10 JPEGs.
     std::string ten = home + "/ten/";
     std::filesystem::create_directories(ten);
     for (int i = 0; i < 10; ++i)
         WriteJpeg(ten + "p" + std::to_string(i) + ".jpg", 1600, 1200, PictureRgb);
 
-    // 100,000 files in 100 folders; 10 of them JPEGs, the rest other files.
     std::string many = home + "/many/";
     for (int d = 0; d < 100; ++d) {
         std::string sub = many + "d" + std::to_string(d) + "/";
@@ -161,23 +321,41 @@ int main(int argc, char** argv) {
                          Num("UseShadow", 0), Num("RandomOrder", 1)});
     };
 
-    std::printf("lumadeck start-up under Xvfb 1280x800 (%s)\n", LUMADECK_EXECUTABLE);
+    std::printf("\nstack mode under Xvfb 1280x800\n");
     hive(ten);
-    RunOnce(x, home, false); // warm the file cache and the fonts
+    RunStackOnce(x, home, false);
     std::vector<double> first;
     for (int i = 0; i < runs; ++i)
-        first.push_back(RunOnce(x, home, false).Picture);
-    Report("exec -> first picture shown, 10 JPEGs, fade-in off", first);
+        first.push_back(RunStackOnce(x, home, false).Picture);
+    Report("exec -> first picture shown, 10 JPEGs, fade-in off", Summarise(first));
 
     hive(many);
-    RunOnce(x, home, true);
+    RunStackOnce(x, home, true);
     std::vector<double> banner, scanned;
     for (int i = 0; i < runs; ++i) {
-        Times t = RunOnce(x, home, true);
+        Times t = RunStackOnce(x, home, true);
         banner.push_back(t.Banner);
         scanned.push_back(t.Picture);
     }
-    Report("exec -> searching banner, 100,000 files", banner);
-    Report("exec -> first picture shown, 100,000 files", scanned);
+    Report("exec -> searching banner, 100,000 files", Summarise(banner));
+    Report("exec -> first picture shown, 100,000 files", Summarise(scanned));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = 7;
+    bool compareOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--compare-only") == 0)
+            compareOnly = true;
+        else
+            runs = std::max(1, std::atoi(argv[i]));
+    }
+    std::printf("lumadeck start-up under Xvfb (%s)\n", LumadeckProgram().c_str());
+    std::printf("\nside by side with feh at 1920x1080, album 1x1, fade-in off\n");
+    CompareWithFeh(runs, 6000, 4000, 0.6);
+    CompareWithFeh(runs, 1280, 853, 1.0);
+    if (!compareOnly) StackAndScan(runs);
     return 0;
 }

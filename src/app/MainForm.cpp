@@ -4,6 +4,8 @@
 #include "ForeignWindow.h"
 #include "HTMLhelpRouter.h"
 #include "OptionsPanel.h"
+#include "Random.h"
+#include "SaverInput.h"
 #include "ScreenSaver.h"
 #include "Surface.h"
 #include "SurfaceView.h"
@@ -15,12 +17,40 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace lumadeck {
 
 TMainForm* MainForm = nullptr;
+
+bool KeyPressEndsSaver(const QKeyEvent& Key) {
+    TSaverKey kind = TSaverKey::Other;
+    switch (Key.key()) {
+    case Qt::Key_Alt:
+        kind = TSaverKey::Alt;
+        break;
+    case Qt::Key_AltGr:
+        kind = TSaverKey::AltGr;
+        break;
+    case Qt::Key_Control:
+        kind = TSaverKey::Control;
+        break;
+    case Qt::Key_F10:
+        kind = TSaverKey::F10;
+        break;
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers m = Key.modifiers();
+    // On X11 AltGr is the level-3 shift, which Qt reports as the group switch.
+    return KeyPressEndsSaver(kind, TSaverKeyState{.Alt = (m & Qt::AltModifier) != 0,
+                                                  .Control = (m & Qt::ControlModifier) != 0,
+                                                  .AltGr = (m & Qt::GroupSwitchModifier) != 0});
+}
 
 void HandOverSettings(const TSettingsValues& V, TSlideShowProperties& S) {
     S.Folder = V.Folder;
@@ -43,6 +73,20 @@ void HandOverSettings(const TSettingsValues& V, TSlideShowProperties& S) {
     S.Rows = static_cast<uint8_t>(V.Rows);
     S.Columns = static_cast<uint8_t>(V.Columns);
     S.RandomPos = V.RandomPos;
+}
+
+void ScaleToDevicePixels(TSlideShowProperties& S, double Ratio) {
+    if (!(Ratio > 0.0) || !std::isfinite(Ratio)) Ratio = 1.0;
+    const auto scaled = [Ratio](uint16_t n) -> uint16_t {
+        if (n == 0) return 0;
+        const double v = std::round(n * Ratio);
+        return static_cast<uint16_t>(std::clamp(v, 1.0, 65535.0));
+    };
+    S.Size = scaled(S.Size);
+    S.FrameWidth = scaled(S.FrameWidth);
+    S.Shadow = scaled(S.Shadow);
+    S.Padding = scaled(S.Padding);
+    S.PixelRatio = Ratio;
 }
 
 // Sees every event of the application before it is dispatched. Events that the window system
@@ -136,10 +180,36 @@ void TMainForm::scrPreviewActive(TScreenSaver*) {
     RunSaver(nullptr);
 }
 
+double TMainForm::PixelRatio() const {
+    if (!FForeign) return devicePixelRatioF();
+    // Another program's window: the ratio of the screen that holds its centre (screens keep
+    // their top-left corner in device pixels, their size shrinks by their ratio).
+    const TPoint at = FForeign->RootPosition();
+    const QPoint centre(at.X + FForeign->Width() / 2, at.Y + FForeign->Height() / 2);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const QRect device(logical.topLeft(), logical.size() * screen->devicePixelRatio());
+        if (device.contains(centre)) return screen->devicePixelRatio();
+    }
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->devicePixelRatio() : 1.0;
+}
+
+QSize TMainForm::DeviceSize() const {
+    if (FForeign) return QSize(FForeign->Width(), FForeign->Height());
+    const double ratio = PixelRatio();
+    return QSize(static_cast<int>(std::lround(width() * ratio)),
+                 static_cast<int>(std::lround(height() * ratio)));
+}
+
 void TMainForm::RunSaver(TScreenSaver*) {
-    int32_t w = FForeign ? FForeign->Width() : width();
-    int32_t h = FForeign ? FForeign->Height() : height();
-    auto surface = std::make_shared<Surface>(std::max(w, 1), std::max(h, 1));
+    // Every show places its pictures afresh, in every mode.
+    Randomize();
+    // The surface has the window's device pixels; the lengths of the settings are logical.
+    const double ratio = PixelRatio();
+    const QSize device = DeviceSize();
+    auto surface =
+        std::make_shared<Surface>(std::max(device.width(), 1), std::max(device.height(), 1));
     ReleaseSlideShow();
     FSlideShow = std::make_unique<TSlideShow>(surface, FClock, FBridge);
     if (FForeign) {
@@ -152,26 +222,43 @@ void TMainForm::RunSaver(TScreenSaver*) {
     }
     Options->LoadSettings();
     HandOverSettings(Options->ControlValues(), *FSlideShow);
+    ScaleToDevicePixels(*FSlideShow, ratio);
     FSlideShow->Start();
+}
+
+void TMainForm::FollowWindowSize() {
+    if (!FSlideShow) return;
+    if (!FRestartTimer) {
+        // A window being resized reports many sizes in a row: the show restarts once they
+        // have settled.
+        FRestartTimer = new QTimer(this);
+        FRestartTimer->setSingleShot(true);
+        FRestartTimer->setInterval(RestartSettleMs);
+        connect(FRestartTimer, &QTimer::timeout, this, [this] {
+            if (!FSlideShow) return;
+            const QSize device = DeviceSize();
+            if (device.width() < 1 || device.height() < 1) return;
+            // A window moved to a screen of another ratio starts again as well.
+            if (device != QSize(FSlideShow->Width(), FSlideShow->Height()) ||
+                FSlideShow->PixelRatio != PixelRatio())
+                RunSaver(nullptr);
+        });
+    }
+    FRestartTimer->start();
 }
 
 void TMainForm::DeactivateScrnSaver(QObject* Receiver, QEvent* Event, bool&) {
     switch (Event->type()) {
     case QEvent::MouseMove: {
         if (!Receiver->isWindowType()) return;
+        // Qt's global positions are logical pixels, as FStartPos is.
         QPointF g = static_cast<QMouseEvent*>(Event)->globalPosition();
-        int x = qRound(g.x()), y = qRound(g.y());
-        if (std::abs(x - FStartPos.X) > 5 || std::abs(y - FStartPos.Y) > 5) close();
+        if (MouseMoveEndsSaver(FStartPos, TPoint{qRound(g.x()), qRound(g.y())})) close();
         return;
     }
     case QEvent::KeyPress: {
         if (!Receiver->isWindowType()) return;
-        auto* key = static_cast<QKeyEvent*>(Event);
-        // Alt combinations and F10 are the system keys: they do not end the saver.
-        if (key->modifiers() & Qt::AltModifier) return;
-        if (key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr || key->key() == Qt::Key_F10)
-            return;
-        close();
+        if (KeyPressEndsSaver(*static_cast<QKeyEvent*>(Event))) close();
         return;
     }
     case QEvent::ApplicationDeactivate:
@@ -204,12 +291,20 @@ bool TMainForm::RunHosted(TWindowId Window) {
     if (!FForeign) return false;
     // The host ends the saver with SIGTERM; a window that goes away ends it as well.
     FForeign->OnGone = [] { QCoreApplication::exit(0); };
+    FForeign->OnResize = [this](int32_t, int32_t) { FollowWindowSize(); };
     RunSaver(nullptr);
     return true;
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!FWatchingScreen) {
+        if (QWindow* window = windowHandle()) {
+            // Moved to a screen of another device pixel ratio: the show follows as on a resize.
+            connect(window, &QWindow::screenChanged, this, [this] { FollowWindowSize(); });
+            FWatchingScreen = true;
+        }
+    }
     if (!event->spontaneous()) Options->FormShow(this);
 }
 
@@ -225,6 +320,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (FView) FView->setGeometry(rect());
+    FollowWindowSize();
 }
 
 } // namespace lumadeck

@@ -15,6 +15,8 @@
 #include <vector>
 
 class QEvent;
+class QKeyEvent;
+class QTimer;
 
 namespace lumadeck {
 
@@ -33,6 +35,15 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 // hold. Switches that are off leave the property at the control's default, except the frame
 // (width 0) and the shadow (0); Mode is "stack" only when Stack is checked.
 void HandOverSettings(const TSettingsValues& Values, TSlideShowProperties& Show);
+
+// The slideshow's lengths in pixels (Size, FrameWidth, Shadow, Padding) are logical pixels:
+// multiplies them by the device pixel ratio of the window shown on (rounded; a length that is
+// not 0 stays at least 1) and hands the ratio on for the banner.
+void ScaleToDevicePixels(TSlideShowProperties& Show, double Ratio);
+
+// The full-screen saver's key rule for a key press as Qt reports it (Alt combinations and F10
+// keep the saver running; Ctrl+Alt, AltGr and every other key end it).
+bool KeyPressEndsSaver(const QKeyEvent& Key);
 
 class TMainForm final : public QWidget {
 public:
@@ -57,8 +68,8 @@ public:
 
     void RunSaver(TScreenSaver* Sender);
     // The application's input filter in full-screen mode: closes the form on a key press
-    // (not with Alt, not F10), on a mouse movement of more than 5 pixels from FStartPos along
-    // either axis, and when the program loses the activation to another program's window.
+    // (not Alt combinations, not F10), on a mouse movement of more than 5 pixels from FStartPos
+    // along either axis, and when the program loses the activation to another program's window.
     // Never sets Handled.
     void DeactivateScrnSaver(QObject* Receiver, QEvent* Event, bool& Handled);
     void FormClose(QObject* Sender, TCloseAction& Action);
@@ -71,6 +82,12 @@ public:
     bool Hosting() const { return FForeign != nullptr; }
 
     TSlideShow* SlideShow() const { return FSlideShow.get(); }
+    // The device pixel ratio of the window the show is drawn in, and that window's size in
+    // device pixels (the surface's size).
+    double PixelRatio() const;
+    QSize DeviceSize() const;
+    // How long the window's size must stay the same before the show restarts at the new size.
+    static constexpr int RestartSettleMs = 150;
     SurfaceView* View() const { return FView; }
     bool FilterInstalled() const { return FFilterInstalled; }
     TPoint FStartPos;
@@ -83,6 +100,9 @@ protected:
 private:
     class ApplicationFilter;
     void ReleaseSlideShow();
+    // The window has changed its size: restarts the show on a surface of the new size once the
+    // size has settled (previews and hosted windows follow their host's window).
+    void FollowWindowSize();
 
     std::shared_ptr<UiBridge> FBridge;
     std::shared_ptr<Clock> FClock;
@@ -92,6 +112,8 @@ private:
     std::unique_ptr<ForeignSurfacePresenter> FPresenter;
     std::unique_ptr<ApplicationFilter> FFilter;
     bool FFilterInstalled = false;
+    QTimer* FRestartTimer = nullptr;
+    bool FWatchingScreen = false;
 };
 
 // The program's main form, while it exists.

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -74,14 +75,14 @@ void SurfaceChangeRelay::Detach() {
 
 namespace {
 
-// Copies one rectangle of the surface into an image (the part inside the surface).
-QImage CopyRect(const Surface& surface, const QRect& rect, QRect& copied) {
-    TRect want = Bounds(rect.x(), rect.y(), rect.width(), rect.height());
-    QImage image(rect.size(), QImage::Format_RGB32);
-    TRect got =
-        surface.CopyOut(want, reinterpret_cast<uint32_t*>(image.bits()), image.bytesPerLine() / 4);
-    copied = QRect(got.Left, got.Top, got.Width(), got.Height());
-    return image;
+// The smallest rectangle of whole pixels at the other scale that covers r (factor: device
+// pixels per logical pixel to go to device pixels, its inverse to come back).
+QRect ScaledOut(const QRect& r, double factor) {
+    const int left = static_cast<int>(std::floor(r.left() * factor));
+    const int top = static_cast<int>(std::floor(r.top() * factor));
+    const int right = static_cast<int>(std::ceil((r.right() + 1) * factor));
+    const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) * factor));
+    return QRect(left, top, right - left, bottom - top);
 }
 
 } // namespace
@@ -90,7 +91,14 @@ SurfaceView::SurfaceView(std::shared_ptr<Surface> surface, QWidget* parent)
     : QWidget(parent), FSurface(std::move(surface)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    FRelay = SurfaceChangeRelay::Attach(FSurface, [this](const QRegion& area) { update(area); });
+    // The surface reports device pixels; the widget repaints in logical ones.
+    FRelay = SurfaceChangeRelay::Attach(FSurface, [this](const QRegion& area) {
+        const double toLogical = 1.0 / devicePixelRatioF();
+        QRegion logical;
+        for (const QRect& r : area)
+            logical += ScaledOut(r, toLogical);
+        update(logical);
+    });
 }
 
 SurfaceView::~SurfaceView() {
@@ -98,19 +106,29 @@ SurfaceView::~SurfaceView() {
 }
 
 void SurfaceView::paintEvent(QPaintEvent* event) {
+    // The surface has the window's device pixels: each is put on one pixel of the screen,
+    // nothing is stretched. They are drawn straight from the surface, under its lock (a
+    // full-screen copy first would cost as much again).
+    const double ratio = devicePixelRatioF();
     QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect surfaceRect(0, 0, FSurface->Width(), FSurface->Height());
-    for (const QRect& r : event->region()) {
-        QRect inside = r & surfaceRect;
-        if (!inside.isEmpty()) {
-            QRect copied;
-            QImage image = CopyRect(*FSurface, inside, copied);
-            if (!copied.isEmpty())
-                painter.drawImage(copied.topLeft(), image, QRect(QPoint(0, 0), copied.size()));
+    FSurface->ReadPixels([&](const uint32_t* pixels, ptrdiff_t stride) {
+        // The top byte of the surface's pixels is not used; the Source mode copies them.
+        const QImage whole(reinterpret_cast<const uchar*>(pixels), surfaceRect.width(),
+                           surfaceRect.height(), static_cast<qsizetype>(stride * 4),
+                           QImage::Format_RGB32);
+        for (const QRect& r : event->region()) {
+            const QRect inside = ScaledOut(r, ratio) & surfaceRect;
+            if (inside.isEmpty()) continue;
+            const QRectF target(inside.x() / ratio, inside.y() / ratio, inside.width() / ratio,
+                                inside.height() / ratio);
+            painter.drawImage(target, whole, QRectF(inside));
         }
-        for (const QRect& outside : QRegion(r).subtracted(surfaceRect))
-            painter.fillRect(outside, Qt::black);
-    }
+    });
+    const QRectF logicalSurface(0, 0, surfaceRect.width() / ratio, surfaceRect.height() / ratio);
+    for (const QRect& r : event->region().subtracted(logicalSurface.toAlignedRect()))
+        painter.fillRect(r, Qt::black);
 }
 
 ForeignSurfacePresenter::ForeignSurfacePresenter(std::shared_ptr<Surface> surface,

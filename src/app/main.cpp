@@ -6,10 +6,10 @@
 #include "MainForm.h"
 #include "QtUiBridge.h"
 #include "SaverCommandLine.h"
+#include "SessionBus.h"
 #include "SignalPipe.h"
 #include "SlideShow.h"
 
-#include <X11/Xlib.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,15 +22,26 @@ using namespace lumadeck;
 
 namespace {
 
-// The program lives on X11. Without a display there is nothing to show on: say so and end
-// with status 1 (Qt itself would abort).
-bool XDisplayReachable(std::string& name) {
-    const char* env = std::getenv("DISPLAY");
-    name = env ? env : "";
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    XCloseDisplay(d);
-    return true;
+// The program lives on X11. Without a display there is nothing to show on: Qt's X11 platform
+// then ends the program with a fatal message while the application starts. It is said in the
+// program's words instead, with status 1 (Qt itself would abort). Asking the display first
+// would cost a connection of its own at every start.
+QtMessageHandler GQtMessages = nullptr;
+
+void EndWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "lumadeck: cannot open the X display \"%s\"; the saver needs an X11 session "
+                     "(or Xvfb).\n",
+                     display ? display : "");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    if (GQtMessages)
+        GQtMessages(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
 } // namespace
@@ -47,6 +58,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The saver modes show pictures and start no other program: no session bus is started
+    // for them (the options dialog keeps the desktop's way, its help opens a browser).
+    const std::string letter = RunModeLetter(cmd.Args);
+    if (cmd.Hosted() || letter == "S" || letter == "P") AvoidStartingASessionBus();
+
     // Qt runs on X11 unless told otherwise (tests choose the offscreen platform themselves).
     std::vector<char*> qtArgs(argv, argv + argc);
     static char platformOption[] = "-platform";
@@ -57,23 +73,16 @@ int main(int argc, char** argv) {
         qtArgs.push_back(platformXcb);
         platform = "xcb";
     }
-    if (std::strncmp(platform, "xcb", 3) == 0) {
-        std::string display;
-        if (!XDisplayReachable(display)) {
-            std::fprintf(stderr,
-                         "lumadeck: cannot open the X display \"%s\"; the saver needs an X11 "
-                         "session (or Xvfb).\n",
-                         display.c_str());
-            return 1;
-        }
-    }
+    const bool onX11 = std::strncmp(platform, "xcb", 3) == 0;
     int qtArgc = static_cast<int>(qtArgs.size());
     qtArgs.push_back(nullptr);
 
     // Unit start-up: the program's folder is known from here on.
     (void)AppPath();
 
+    if (onX11) GQtMessages = qInstallMessageHandler(EndWithoutDisplay);
     TApplication app(qtArgc, qtArgs.data());
+    if (onX11) qInstallMessageHandler(GQtMessages);
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     InstallGermanQtTexts(app);
     // The main form alone decides when the program ends (a form inside a foreign window

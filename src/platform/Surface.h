@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +34,12 @@ public:
     // Returns the clipped rectangle (empty when nothing was copied).
     TRect CopyOut(const TRect& rect, uint32_t* dst, ptrdiff_t dstStride) const;
 
+    // Lends the pixels to look at, under the lock, without a copy: rows of 0x00RRGGBB (the top
+    // byte is not 0xFF as in CopyOut), `stride` pixels apart. The drawing thread waits
+    // meanwhile, so look should be brief; it must not draw on the surface.
+    void
+    ReadPixels(const std::function<void(const uint32_t* pixels, ptrdiff_t stride)>& look) const;
+
 protected:
     PixelAccess BeginAccess() const override;
     void EndAccess() const override;
@@ -40,7 +48,12 @@ protected:
 private:
     int32_t FWidth;
     int32_t FHeight;
-    std::vector<uint32_t> FPixels;
+    // Zeroed by the allocator: a large block comes from fresh pages, so nothing is written
+    // (and no page touched) before the drawing thread paints it.
+    struct FreePixels {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint32_t[], FreePixels> FPixels;
     mutable std::mutex FMutex;
     mutable std::mutex FListenerMutex;
     std::function<void(const TRect&)> FListener;

@@ -13,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -154,11 +155,16 @@ public:
         form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         form->winId();
         form->windowHandle()->setParent(foreign);
-        form->setGeometry(0, 0, FParent->Width(), FParent->Height());
+        // The parent's size is in device pixels, the form's geometry in logical ones.
         QPointer<QWidget> guard(form);
-        FParent->OnResize = [guard](int32_t w, int32_t h) {
-            if (guard) guard->setGeometry(0, 0, w, h);
+        auto fill = [guard](int32_t w, int32_t h) {
+            if (!guard) return;
+            const double ratio = guard->devicePixelRatioF();
+            guard->setGeometry(0, 0, static_cast<int>(std::ceil(w / ratio)),
+                               static_cast<int>(std::ceil(h / ratio)));
         };
+        fill(FParent->Width(), FParent->Height());
+        FParent->OnResize = fill;
         // The window the form lives in is gone, and with it the form's own window: end the
         // program (exit, not quit: quit would wait for windows that cannot close any more).
         FParent->OnGone = [] { QCoreApplication::exit(0); };

@@ -166,6 +166,17 @@ int32_t TForeignWindow::Width() const {
 int32_t TForeignWindow::Height() const {
     return FImpl->H;
 }
+TPoint TForeignWindow::RootPosition() const {
+    const Impl& p = *FImpl;
+    if (p.IsGone) return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    // A failure is left flagged for the next pump, which reports the window gone.
+    if (!XTranslateCoordinates(p.Dpy, p.Win, DefaultRootWindow(p.Dpy), 0, 0, &x, &y, &child))
+        return {};
+    return TPoint{x, y};
+}
+
 bool TForeignWindow::Gone() const {
     return FImpl->IsGone;
 }

@@ -24,6 +24,9 @@ public:
     TWindowId Id() const;
     int32_t Width() const;
     int32_t Height() const;
+    // Where the window's top-left corner lies on the root window (device pixels); (0, 0) when
+    // it cannot be told.
+    TPoint RootPosition() const;
     // The window has been destroyed (or the display connection broke).
     bool Gone() const;
 

@@ -6,6 +6,8 @@
 #include "Surface.h"
 #include "WebImage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace lumadeck {
@@ -24,13 +26,13 @@ void TSlideShowThread::PaintBackground() {
     const int32_t H = FScreenHeight;
     Surface& surface = *FSurface;
 
-    // The tiles are drawn on FBackground, which starts as a copy of the surface, and the
-    // result goes to the surface in one copy: the same pixels as tiling the surface itself,
-    // but the screen gets one change instead of one per tile.
     FBackground.SetSize(W, H);
-    BitBlt(FBackground.Canvas(), 0, 0, W, H, surface, 0, 0);
 
     if (!FTexture.empty()) {
+        // The tiles are drawn on FBackground, which starts as a copy of the surface, and the
+        // result goes to the surface in one copy: the same pixels as tiling the surface
+        // itself, but the screen gets one change instead of one per tile.
+        BitBlt(FBackground.Canvas(), 0, 0, W, H, surface, 0, 0);
         try {
             FLoader->Picture.LoadFromFile(FTexture);
             const int32_t iw = FLoader->Width();
@@ -90,21 +92,28 @@ void TSlideShowThread::LayoutAlbumGrid() {
 
 TRect TSlideShowThread::ShowBanner() {
     const std::string text = StrReplace("%s", FFolder, SearchingBannerText, 1);
+    // On a screen with a device pixel ratio the banner keeps its look: text, margin and outline
+    // grow with the ratio.
+    const double ratio = FShow.PixelRatio >= 1.0 ? std::min(FShow.PixelRatio, 16.0) : 1.0;
+    const auto scaled = [ratio](int32_t n) {
+        return std::max<int32_t>(1, static_cast<int32_t>(std::lround(n * ratio)));
+    };
+    const int32_t margin = scaled(10);
     TBitmap banner;
     Canvas& c = banner.Canvas();
     c.Font.Name.clear(); // the platform's default UI font
-    c.Font.Size = 8;
+    c.Font.Size = scaled(8);
     c.Font.Bold = true;
     c.Font.Color = clBlack;
-    const int32_t bw = c.TextWidth(text) + 20;
-    const int32_t bh = c.TextHeight(text) + 20;
+    const int32_t bw = c.TextWidth(text) + 2 * margin;
+    const int32_t bh = c.TextHeight(text) + 2 * margin;
     banner.SetSize(bw, bh);
     c.Pen.Color = clBlack;
-    c.Pen.Width = 1;
+    c.Pen.Width = scaled(1);
     c.Brush.Color = SystemButtonFace();
     c.Brush.Style = TBrushStyle::bsSolid;
     c.Rectangle(0, 0, bw, bh);
-    c.TextOut(10, 10, text);
+    c.TextOut(margin, margin, text);
 
     const int32_t x = (static_cast<int32_t>(FScreenWidth) - bw) / 2;
     const int32_t y = (static_cast<int32_t>(FScreenHeight) - bh) / 2;

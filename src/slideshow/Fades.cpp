@@ -30,6 +30,10 @@ void TSlideShowThread::FadeInPicture(uint16_t steps) {
         BlendOnto(*FSurface, FPictureRect.Left, FPictureRect.Top, FComposition, 0, 0, w, h,
                   FWeights.data(), level);
         Trace(TShowEvent::FadeInStep);
+        if (FPrepareAfterFirstStep) {
+            FPrepareAfterFirstStep = false;
+            PrepareNext();
+        }
     });
     FLastTick = FParts.TheClock->Now();
 }

@@ -183,7 +183,9 @@ bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
         }
         prepared.reset();
         Trace(TShowEvent::Composed);
-        PrepareNext();
+        // The next picture is decoded ahead once this one is on the surface: until then the
+        // decoding would only compete for the processor with bringing this one to the screen.
+        FPrepareAfterFirstStep = true;
 
         // The resume point is stored before the picture reaches the screen. A store that cannot
         // be written (read-only folder, full disk) costs only the resume point: the picture is
@@ -193,6 +195,10 @@ bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
         } catch (const ERegistryException&) {
         }
         FadeInPicture(FFadeIn ? 16 : 1);
+        if (FPrepareAfterFirstStep) {
+            FPrepareAfterFirstStep = false;
+            PrepareNext();
+        }
 
         ++FShownSinceClear;
         ++FShownThisPass;

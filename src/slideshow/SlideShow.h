@@ -57,6 +57,9 @@ struct TSlideShowProperties {
     uint8_t Columns = 4;                     // album columns (at least 1)
     uint16_t Padding = 5;                    // gap between album cells; stack placement margin
     bool RandomPos = true;                   // album: random free cell; false: cells in order
+    // Device pixels per logical pixel of the window shown on. The pixel lengths above are
+    // handed over already multiplied by it; the banner's text and margins grow by it here.
+    double PixelRatio = 1.0;
 };
 
 // Called on the UI thread after the worker's run, with the worker as sender.

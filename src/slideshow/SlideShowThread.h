@@ -205,6 +205,9 @@ private:
     std::vector<uint8_t> FWeights;
     bool FWeightsReady = false; // FWeights already belong to FComposition (composed ahead)
     std::unique_ptr<PicturePrefetcher> FPrefetch;
+    // The picture being shown asks for the next one to be decoded ahead after the first step
+    // of its fade-in.
+    bool FPrepareAfterFirstStep = false;
 };
 
 } // namespace lumadeck

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
@@ -215,6 +216,56 @@ TEST_F(MainFormTest, InputFilterClosesBeyondFivePixelsOnKeysButNotAltOrF10) {
     Form->show();
     key(Qt::Key_A, Qt::NoModifier);
     EXPECT_EQ(Form->SlideShow(), nullptr);
+}
+
+TEST_F(MainFormTest, InputFilterEndsOnAltGrAndCtrlAltKeys) {
+    const struct {
+        int key;
+        Qt::KeyboardModifiers held;
+        const char* what;
+    } cases[] = {
+        {Qt::Key_AltGr, Qt::NoModifier, "AltGr"},
+        {Qt::Key_Q, Qt::GroupSwitchModifier, "AltGr+Q"},
+        {Qt::Key_X, Qt::AltModifier | Qt::ControlModifier, "Ctrl+Alt+X"},
+        {Qt::Key_Control, Qt::AltModifier, "Ctrl while Alt is held"},
+        {Qt::Key_F10, Qt::ControlModifier, "Ctrl+F10"},
+    };
+    for (const auto& c : cases) {
+        Form.reset();
+        Create({"/s"});
+        Form->show();
+        QKeyEvent e(QEvent::KeyPress, c.key, c.held);
+        Send(Form->windowHandle(), e);
+        EXPECT_EQ(Form->SlideShow(), nullptr) << c.what << " kept the saver running";
+    }
+}
+
+TEST(ScaleToDevicePixels, LengthsGrowWithTheRatioAndZeroStaysOff) {
+    const struct {
+        double ratio;
+        uint16_t size, frame, shadow, padding;
+        uint16_t wantSize, wantFrame, wantShadow, wantPadding;
+        double wantRatio;
+    } cases[] = {
+        {1.0, 500, 1, 5, 5, 500, 1, 5, 5, 1.0},
+        {2.0, 500, 1, 5, 5, 1000, 2, 10, 10, 2.0},
+        {1.5, 500, 1, 5, 5, 750, 2, 8, 8, 1.5},
+        {2.0, 0, 0, 0, 0, 0, 0, 0, 0, 2.0},           // natural size, no frame, no shadow
+        {0.5, 500, 1, 1, 1, 250, 1, 1, 1, 0.5},       // a length that is set stays at least 1
+        {3.0, 60000, 1, 5, 5, 65535, 3, 15, 15, 3.0}, // clamped to the 16-bit range
+        {0.0, 500, 1, 5, 5, 500, 1, 5, 5, 1.0},       // no ratio known: 1
+        {std::nan(""), 500, 1, 5, 5, 500, 1, 5, 5, 1.0},
+    };
+    for (const auto& c : cases) {
+        TSlideShowProperties p;
+        p.Size = c.size, p.FrameWidth = c.frame, p.Shadow = c.shadow, p.Padding = c.padding;
+        ScaleToDevicePixels(p, c.ratio);
+        EXPECT_EQ(p.Size, c.wantSize) << c.ratio;
+        EXPECT_EQ(p.FrameWidth, c.wantFrame) << c.ratio;
+        EXPECT_EQ(p.Shadow, c.wantShadow) << c.ratio;
+        EXPECT_EQ(p.Padding, c.wantPadding) << c.ratio;
+        EXPECT_EQ(p.PixelRatio, c.wantRatio) << c.ratio;
+    }
 }
 
 TEST_F(MainFormTest, LosingTheActivationToAnotherProgramCloses) {

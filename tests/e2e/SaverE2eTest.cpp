@@ -8,15 +8,16 @@
 
 #include "PictureWriters.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-<<<<<<< HEAD
 #include <functional>
-=======
->>>>>>> main
+#include <map>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 using namespace e2e;
 namespace writers = lumadeck::writers;
@@ -159,11 +160,17 @@ TEST_F(SaverTest, PreviewDrawsInsideTheHostWindowAndEndsWithIt) {
     EXPECT_EQ(FindWindowByTitle(X->Dpy(), OptionsTitle), 0u);
     EXPECT_FALSE(KeyboardGrabbedByOther(X->Dpy()));
 
-    // The preview follows the host window's size.
+    // The preview follows the host window's size: the show starts again on the whole area.
     XResizeWindow(X->Dpy(), host, 300, 200);
     XSync(X->Dpy(), False);
-    EXPECT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(0x000000) > 5000; }, 5s))
-        << "the grown area is black beyond the slideshow";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Shot grown = Screenshot(X->Dpy(), host);
+            return grown.W == 300 && grown.Count(0x000000) == 0 &&
+                   Near(grown.At(299, 199), Background);
+        },
+        20s))
+        << "the grown area is not part of the slideshow";
 
     auto t0 = Clock::now();
     XDestroyWindow(X->Dpy(), host);
@@ -372,6 +379,244 @@ TEST(SaverMonitors, FullScreenCoversEveryMonitor) {
     MovePointer(x, 800, 100); // over the second monitor
     EXPECT_EQ(p.WaitExit(1s), 0);
 }
+
+namespace {
+
+// A 24-bit BMP whose column x is the grey (3 x) mod 256: no two neighbouring columns alike.
+void WriteGreyColumnsBmp(const std::string& path, int w, int h) {
+    const int stride = (w * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> file(54 + size_t(stride) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put32(2, uint32_t(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    file[26] = 1, file[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                file[54 + size_t(y) * stride + size_t(x) * 3 + c] =
+                    static_cast<unsigned char>((3 * x) % 256);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+const std::map<std::string, std::string> RatioTwo = {{"QT_SCALE_FACTOR", "2"}};
+
+} // namespace
+
+TEST_F(SaverTest, AtDevicePixelRatioTwoTheBoxIsTwiceAsLargeAndDrawnInDevicePixels) {
+    Settings();
+    Box framed[2], red[2];
+    for (int i = 0; i < 2; ++i) {
+        MovePointer(*X, 100, 100);
+        auto p = Start({"/s"}, i == 0 ? std::map<std::string, std::string>{} : RatioTwo);
+        ASSERT_TRUE(WaitForPicture(X->Root())) << "ratio " << i + 1;
+        Shot s = Screenshot(X->Dpy(), X->Root());
+        framed[i] = BoxOf(s, White);
+        red[i] = BoxOf(s, Red);
+        p->Signal(SIGTERM);
+        EXPECT_EQ(p->WaitExit(10s), 0);
+    }
+    auto twice = [](const Box& one, const Box& two, const char* what) {
+        const int w1 = one.R - one.L + 1, h1 = one.B - one.T + 1;
+        const int w2 = two.R - two.L + 1, h2 = two.B - two.T + 1;
+        EXPECT_NEAR(w2, 2 * w1, 0.01 * 2 * w1) << what << " width " << w1 << " -> " << w2;
+        EXPECT_NEAR(h2, 2 * h1, 0.01 * 2 * h1) << what << " height " << h1 << " -> " << h2;
+    };
+    twice(framed[0], framed[1], "framed box");
+    twice(red[0], red[1], "picture");
+    // The frame (4 logical pixels) is 8 device pixels wide.
+    EXPECT_NEAR(red[1].L - framed[1].L, 8, 1);
+
+    // A picture of 640 distinct columns, fitted into 300 logical = 600 device pixels: every
+    // device column shows its own column of the picture (a surface of half the size, doubled
+    // by the window system, would repeat every column).
+    std::filesystem::remove(Fixture + "red.bmp");
+    WriteGreyColumnsBmp(Fixture + "columns.bmp", 640, 60);
+    Settings({Num("UseFrame", 0), Num("Size", 300)}, false);
+    auto p = Start({"/s"}, RatioTwo);
+    Shot s;
+    auto greyRow = [&](int y, int& from, int& to) {
+        from = s.W, to = -1;
+        for (int x = 0; x < s.W; ++x) {
+            // Grey within the little the blend keeps of the background.
+            const uint32_t v = s.At(x, y);
+            const int r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            if (std::max({r, g, b}) - std::min({r, g, b}) <= 3)
+                from = std::min(from, x), to = std::max(to, x);
+        }
+        return to - from + 1;
+    };
+    int row = -1, from = 0, to = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            s = Screenshot(X->Dpy(), X->Root());
+            if (!Near(s.At(0, 0), Background)) return false; // the show has begun
+            for (int y = 0; y < s.H; y += 4)
+                if (greyRow(y, from, to) > 500) {
+                    row = y;
+                    return true;
+                }
+            return false;
+        },
+        20s))
+        << "no picture of grey columns";
+    s = Screenshot(X->Dpy(), X->Root());
+    ASSERT_GT(greyRow(row, from, to), 500);
+    EXPECT_NEAR(to - from + 1, 600, 6);
+    int equalNeighbours = 0;
+    for (int x = from; x < to; ++x)
+        equalNeighbours += s.At(x, row) == s.At(x + 1, row);
+    EXPECT_EQ(equalNeighbours, 0);
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(10s), 0);
+}
+
+TEST_F(SaverTest, HostedAndPreviewShowsAtDevicePixelRatioTwoUseTheWindowsDevicePixels) {
+    Settings({Num("Size", 60)});
+    // The host's window reports device pixels; the box grows with the ratio inside it.
+    Window host = CreateHostWindow(X->Dpy(), 10, 10, 400, 300);
+    for (const char* mode : {"--window-id", "/p"}) {
+        Box red[2];
+        for (int i = 0; i < 2; ++i) {
+            XClearWindow(X->Dpy(), host);
+            XSync(X->Dpy(), False);
+            auto p =
+                Start({mode, Hex(host)}, i == 0 ? std::map<std::string, std::string>{} : RatioTwo);
+            Shot s;
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    s = Screenshot(X->Dpy(), host);
+                    return s.Count(Red) > 1000 && s.Count(0x000000) == 0;
+                },
+                20s))
+                << mode << " ratio " << i + 1;
+            red[i] = BoxOf(s, Red);
+            p->Signal(SIGTERM);
+            EXPECT_EQ(p->WaitExit(10s), 0);
+        }
+        const int w1 = red[0].R - red[0].L + 1, w2 = red[1].R - red[1].L + 1;
+        EXPECT_NEAR(w2, 2 * w1, 0.01 * 2 * w1 + 1) << mode << ": " << w1 << " -> " << w2;
+    }
+}
+
+TEST_F(SaverTest, AtDevicePixelRatioTwoTheMouseRuleCountsLogicalPixels) {
+    Settings();
+    MovePointer(*X, 100, 100);
+    auto p = Start({"/s"}, RatioTwo);
+    ASSERT_TRUE(WaitForPicture(X->Root()));
+    MovePointer(*X, 108, 108); // 4 logical pixels
+    MovePointer(*X, 90, 92);   // 5 logical pixels
+    EXPECT_FALSE(p->WaitExit(700ms)) << "a move of 5 logical pixels ended the saver";
+    MovePointer(*X, 114, 100); // 7 logical pixels
+    EXPECT_EQ(p->WaitExit(10s), 0);
+}
+
+TEST_F(SaverTest, HostedStartsInSortedOrderPlaceTheFirstPictureAfresh) {
+    Settings({Num("Size", 50), Num("RandomOrder", 0)});
+    Window host = CreateHostWindow(X->Dpy(), 100, 100, 240, 180);
+    std::vector<std::pair<int, int>> places;
+    for (int i = 0; i < 3; ++i) {
+        // The window is cleared, so each start is seen on its own.
+        XClearWindow(X->Dpy(), host);
+        XSync(X->Dpy(), False);
+        auto p = Start({"--window-id", Hex(host)});
+        ASSERT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(Red) > 1000; }, 20s));
+        Box b = BoxOf(Screenshot(X->Dpy(), host), Red);
+        places.emplace_back(b.L, b.T);
+        p->Signal(SIGTERM);
+        EXPECT_EQ(p->WaitExit(10s), 0);
+    }
+    EXPECT_FALSE(places[0] == places[1] && places[1] == places[2])
+        << "the first picture lands at " << places[0].first << "," << places[0].second
+        << " every time";
+}
+
+TEST_F(SaverTest, HostedShowRestartsAtTheNewSizeWhenTheHostWindowIsResized) {
+    Settings({Num("Size", 50)});
+    Window host = CreateHostWindow(X->Dpy(), 20, 20, 200, 150);
+    auto p = Start({"--window-id", Hex(host)});
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(Red) > 100; }, 20s));
+    XResizeWindow(X->Dpy(), host, 320, 240);
+    XSync(X->Dpy(), False);
+    Shot s;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            s = Screenshot(X->Dpy(), host);
+            return s.W == 320 && s.Count(0x000000) == 0 && s.Count(Red) > 100 &&
+                   Near(s.At(319, 239), Background);
+        },
+        20s))
+        << "the show does not fill the grown window";
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(10s), 0);
+}
+
+TEST_F(SaverTest, AltGrAndCtrlAltKeysEndTheSaver) {
+    Settings();
+    for (const char* keys : {"ISO_Level3_Shift", "alt+ctrl+x"}) {
+        auto p = Start({"/s"});
+        ASSERT_TRUE(WaitForPicture(X->Root())) << keys;
+        ASSERT_TRUE(WaitFor([&] { return KeyboardGrabbedByOther(X->Dpy()); }, 5s));
+        ASSERT_TRUE(Keys(*X, keys));
+        EXPECT_EQ(p->WaitExit(10s), 0) << keys << " kept the saver running";
+    }
+}
+
+TEST(SaverWithoutDisplay, SaysSoAndEndsWithStatusOne) {
+    // A display that no server serves (the test's own servers count up from 0 on their own).
+    const std::string command = "env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:4711 "
+                                "'" LUMADECK_EXECUTABLE "' /s 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out))
+        text += buffer;
+    const int status = pclose(out);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_NE(text.find("lumadeck: cannot open the X display \":4711\""), std::string::npos)
+        << text;
+}
+
+namespace {
+
+// Processes of this name whose environment holds this entry (the programs a test's program
+// started inherit its own settings folder).
+int ProcessesWith(const std::string& name, const std::string& entry) {
+    int found = 0;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(process.path() / "comm");
+        std::string command;
+        if (!comm || !std::getline(comm, command) || command != name) continue;
+        std::ifstream environ(process.path() / "environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(environ, variable, '\0'))
+            if (variable == entry) ++found;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(SaverTest, WithoutASessionBusTheSaverStartsNone) {
+    Settings();
+    // No session bus known: a runtime folder without the per-user socket (and no address,
+    // unless the test itself runs with one).
+    const std::string runtime = Dir.Path() + "/runtime";
+    std::filesystem::create_directories(runtime);
+    auto p = Start({"/s"}, {{"XDG_RUNTIME_DIR", runtime}});
+    ASSERT_TRUE(WaitForPicture(X->Root()));
+    const std::string ours = "XDG_CONFIG_HOME=" + Dir.Path();
+    EXPECT_EQ(ProcessesWith("dbus-launch", ours), 0);
+    EXPECT_EQ(ProcessesWith("dbus-daemon", ours), 0);
 
 // A folder with one picture of each format beyond JPEG, GIF and BMP, each stored on its side
 // or upside down with the orientation that turns it upright again (EXIF in PNG and WebP, the

@@ -157,6 +157,27 @@ TEST(Banner, CentredAndErasedCompletely) {
     }
 }
 
+TEST(Banner, GrowsWithTheDevicePixelRatio) {
+    TRect banners[2];
+    for (int i = 0; i < 2; ++i) {
+        TSlideShowProperties p = Props();
+        p.Folder = "/srv/Fotos/Urlaub";
+        p.PixelRatio = i + 1.0;
+        Rig rig(1280, 960, p);
+        rig.Prepare();
+        banners[i] = rig.Thread->ShowBanner();
+        // Outline and margin grow too: two black pixels, then the face.
+        const Surface& s = *rig.TheSurface;
+        const TRect& b = banners[i];
+        const uint32_t face = ColorToPixel(SystemButtonFace());
+        EXPECT_EQ(s.PixelAt(b.Left + i, b.Top + i) & 0xFFFFFF, 0u) << "ratio " << i + 1;
+        EXPECT_EQ(s.PixelAt(b.Left + i + 1, b.Top + i + 1) & 0xFFFFFF, face) << "ratio " << i + 1;
+    }
+    // Text, margins and outline twice as large (the font's own rounding aside).
+    EXPECT_NEAR(banners[1].Width(), 2 * banners[0].Width(), 0.1 * banners[0].Width());
+    EXPECT_NEAR(banners[1].Height(), 2 * banners[0].Height(), 0.1 * banners[0].Height());
+}
+
 TEST(Execute, EmptyFolderShowsTheMessageAndLeavesTheBackground) {
     TempDir dir;
     MakeFolders(dir / "Leer/thumbs");
