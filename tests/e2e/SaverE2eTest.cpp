@@ -222,6 +222,34 @@ TEST_F(SaverTest, RootOptionDrawsIntoXScreenSaverWindow) {
     EXPECT_LT(Clock::now() - t0, 1s);
 }
 
+TEST_F(SaverTest, NoArgumentWithXScreenSaverWindowDrawsIntoThatWindow) {
+    // As xsecurelock starts its savers: no argument at all, the window in the environment.
+    Settings({Num("Size", 50)});
+    Window host = CreateHostWindow(X->Dpy(), 100, 80, 240, 180);
+    auto p = Start({}, {{"XSCREENSAVER_WINDOW", Hex(host)}});
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(X->Dpy(), host).Count(Red) > 100; }, 20s));
+    Shot s = Screenshot(X->Dpy(), X->Root());
+    EXPECT_EQ(s.Count(Background), s.Count(Background, 100, 80, 240, 180));
+    EXPECT_EQ(FindWindowByTitle(X->Dpy(), OptionsTitle), 0u) << "the options dialog opened";
+    // Input belongs to the host.
+    MovePointer(*X, 10, 10);
+    ASSERT_TRUE(Keys(*X, "a"));
+    EXPECT_FALSE(p->WaitExit(500ms)) << "input ended a hosted saver";
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(10s), 0);
+
+    // An explicit run mode keeps its meaning beside the variable.
+    auto dialog = Start({"/c"}, {{"XSCREENSAVER_WINDOW", Hex(host)}});
+    Window w = 0;
+    EXPECT_TRUE(WaitFor([&] { return (w = FindWindowByTitle(X->Dpy(), OptionsTitle)) != 0; }, 20s));
+    dialog->Signal(SIGTERM);
+    EXPECT_EQ(dialog->WaitExit(10s), 0);
+
+    // A variable that names no window is said, not guessed.
+    auto wrong = Start({}, {{"XSCREENSAVER_WINDOW", "nowindow"}});
+    EXPECT_EQ(wrong->WaitExit(10s), 1);
+}
+
 TEST_F(SaverTest, RootOptionWithoutXScreenSaverWindowDrawsOnTheRootWindow) {
     Settings();
     auto p = Start({"--root"});
@@ -617,6 +645,9 @@ TEST_F(SaverTest, WithoutASessionBusTheSaverStartsNone) {
     const std::string ours = "XDG_CONFIG_HOME=" + Dir.Path();
     EXPECT_EQ(ProcessesWith("dbus-launch", ours), 0);
     EXPECT_EQ(ProcessesWith("dbus-daemon", ours), 0);
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(10s), 0);
+}
 
 // A folder with one picture of each format beyond JPEG, GIF and BMP, each stored on its side
 // or upside down with the orientation that turns it upright again (EXIF in PNG and WebP, the
