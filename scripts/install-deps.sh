@@ -23,6 +23,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick
   xscreensaver xscreensaver-data
+  # the other hosts, Wayland (sway headless, screenshots, typing, a virtual pointer), the
+  # saver description check and the Debian package
+  mate-screensaver xsecurelock dbus libxml2-utils
+  qt6-wayland sway grim wtype libwayland-dev
+  dpkg-dev file
   # fuzzers (clang's libFuzzer runtime)
   clang libclang-rt-14-dev
   # benchmarks (references only)

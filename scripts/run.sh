@@ -13,8 +13,8 @@ if [ ! -x "$exe" ]; then
   exit 1
 fi
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "lumadeck: there is no X display (DISPLAY is not set), so the saver cannot be shown on a screen here."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "lumadeck: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the saver cannot be shown on a screen here."
   echo "Running it on a virtual display (Xvfb) instead and taking screenshots."
   echo "(To watch it live on a virtual display: xvfb-run -s \"-screen 0 1280x800x24\" $exe /s)"
   exec bash scripts/headless-demo.sh "$exe" 12 screenshots

@@ -170,7 +170,10 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::scrMainSaverActive(TScreenSaver* Sender) {
-    QPoint p = QCursor::pos();
+    // Wayland tells a program where the pointer is only once it is over one of its windows:
+    // there the first pointer event gives the start position.
+    FStartPosKnown = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    QPoint p = FStartPosKnown ? QCursor::pos() : QPoint();
     FStartPos = TPoint{p.x(), p.y()};
     FFilterInstalled = true;
     RunSaver(Sender);
@@ -249,11 +252,21 @@ void TMainForm::FollowWindowSize() {
 
 void TMainForm::DeactivateScrnSaver(QObject* Receiver, QEvent* Event, bool&) {
     switch (Event->type()) {
+    // The pointer entering a saver window away from the start has moved as well (on Wayland a
+    // pointer that appears over the window, or crosses to another output, reports only that).
+    case QEvent::Enter:
     case QEvent::MouseMove: {
-        if (!Receiver->isWindowType()) return;
+        auto* pointer = dynamic_cast<QSinglePointEvent*>(Event);
+        if (!pointer || !Receiver->isWindowType()) return;
         // Qt's global positions are logical pixels, as FStartPos is.
-        QPointF g = static_cast<QMouseEvent*>(Event)->globalPosition();
-        if (MouseMoveEndsSaver(FStartPos, TPoint{qRound(g.x()), qRound(g.y())})) close();
+        QPointF g = pointer->globalPosition();
+        const TPoint at{qRound(g.x()), qRound(g.y())};
+        if (!FStartPosKnown) {
+            FStartPos = at;
+            FStartPosKnown = true;
+            return;
+        }
+        if (MouseMoveEndsSaver(FStartPos, at)) close();
         return;
     }
     case QEvent::KeyPress: {

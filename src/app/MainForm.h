@@ -91,6 +91,9 @@ public:
     SurfaceView* View() const { return FView; }
     bool FilterInstalled() const { return FFilterInstalled; }
     TPoint FStartPos;
+    // False until the pointer's start position is known (on Wayland: its first event over one
+    // of the saver's windows).
+    bool FStartPosKnown = true;
 
 protected:
     void showEvent(QShowEvent* event) override;

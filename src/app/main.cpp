@@ -4,6 +4,7 @@
 #include "CoreUtils.h"
 #include "GermanQtTexts.h"
 #include "MainForm.h"
+#include "PlatformChoice.h"
 #include "QtUiBridge.h"
 #include "SaverCommandLine.h"
 #include "SessionBus.h"
@@ -11,9 +12,9 @@
 #include "SlideShow.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,26 +23,46 @@ using namespace lumadeck;
 
 namespace {
 
-// The program lives on X11. Without a display there is nothing to show on: Qt's X11 platform
-// then ends the program with a fatal message while the application starts. It is said in the
-// program's words instead, with status 1 (Qt itself would abort). Asking the display first
-// would cost a connection of its own at every start.
+// Without its window system there is nothing to show on: Qt's platform then ends the program
+// with a fatal message while the application starts. It is said in the program's words
+// instead, in one line with status 1 (Qt itself would abort). Asking the display first would
+// cost a connection of its own at every start.
+// Qt's own messages while it starts are held back until it has started, so that a failure is
+// that one line alone.
 QtMessageHandler GQtMessages = nullptr;
+std::string GNoPlatformMessage;
+QStringList GHeldMessages;
 
 void EndWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr,
-                     "lumadeck: cannot open the X display \"%s\"; the saver needs an X11 session "
-                     "(or Xvfb).\n",
-                     display ? display : "");
+        std::fprintf(stderr, "lumadeck: %s\n", GNoPlatformMessage.c_str());
         std::fflush(nullptr);
         std::_Exit(1);
     }
-    if (GQtMessages)
-        GQtMessages(type, context, text);
-    else
+    GHeldMessages.append(qFormatLogMessage(type, context, text));
+}
+
+void ReleaseHeldMessages() {
+    qInstallMessageHandler(GQtMessages);
+    for (const QString& text : GHeldMessages)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    GHeldMessages.clear();
+}
+
+// What is said when the chosen platform cannot start.
+std::string NoPlatformMessage(const TPlatformChoice& platform, bool needsX11) {
+    auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    if (platform.UsesX11)
+        return "cannot open the X display \"" + env("DISPLAY") + "\"; " +
+               (needsX11 ? "the preview and hosted modes draw into X11 windows and need one."
+                         : "the saver needs an X11 or Wayland session (or Xvfb).");
+    if (platform.WaylandOnly)
+        return "cannot connect to the Wayland display \"" + env("WAYLAND_DISPLAY") +
+               "\" (Qt's Wayland platform is the Debian package qt6-wayland).";
+    return {};
 }
 
 } // namespace
@@ -52,7 +73,7 @@ int main(int argc, char** argv) {
 
     // The command line as the system passes it, before Qt looks at it.
     std::vector<std::string> args(argv + 1, argv + argc);
-    TSaverCommandLine cmd = ParseSaverCommandLine(args);
+    TSaverCommandLine cmd = ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
     if (!cmd.Error.empty()) {
         std::fprintf(stderr, "lumadeck: %s\n", cmd.Error.c_str());
         return 1;
@@ -63,26 +84,30 @@ int main(int argc, char** argv) {
     const std::string letter = RunModeLetter(cmd.Args);
     if (cmd.Hosted() || letter == "S" || letter == "P") AvoidStartingASessionBus();
 
-    // Qt runs on X11 unless told otherwise (tests choose the offscreen platform themselves).
+    // The session decides the window system (tests choose the offscreen platform themselves).
+    TPlatformChoice platform =
+        ChoosePlatform(cmd.NeedsX11(), std::getenv("QT_QPA_PLATFORM"),
+                       std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
     std::vector<char*> qtArgs(argv, argv + argc);
     static char platformOption[] = "-platform";
-    static char platformXcb[] = "xcb";
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (!platform || !*platform) {
+    if (!platform.Platform.empty()) {
         qtArgs.push_back(platformOption);
-        qtArgs.push_back(platformXcb);
-        platform = "xcb";
+        qtArgs.push_back(platform.Platform.data());
     }
-    const bool onX11 = std::strncmp(platform, "xcb", 3) == 0;
+    GNoPlatformMessage = NoPlatformMessage(platform, cmd.NeedsX11());
+    // xsecurelock sends its saver SIGUSR1 to ask for a fresh start after its password prompt
+    // (when so configured); the show simply goes on instead of the process dying of it.
+    if (cmd.Hosted()) std::signal(SIGUSR1, SIG_IGN);
     int qtArgc = static_cast<int>(qtArgs.size());
     qtArgs.push_back(nullptr);
 
     // Unit start-up: the program's folder is known from here on.
     (void)AppPath();
 
-    if (onX11) GQtMessages = qInstallMessageHandler(EndWithoutDisplay);
+    const bool sayNoPlatform = !GNoPlatformMessage.empty();
+    if (sayNoPlatform) GQtMessages = qInstallMessageHandler(EndWithoutDisplay);
     TApplication app(qtArgc, qtArgs.data());
-    if (onX11) qInstallMessageHandler(GQtMessages);
+    if (sayNoPlatform) ReleaseHeldMessages();
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     InstallGermanQtTexts(app);
     // The main form alone decides when the program ends (a form inside a foreign window

@@ -47,7 +47,12 @@ std::optional<uint32_t> WindowHandleArgument(const std::vector<std::string>& arg
     return ParseWindowId(args[1]);
 }
 
-TSaverCommandLine ParseSaverCommandLine(const std::vector<std::string>& args) {
+bool TSaverCommandLine::NeedsX11() const {
+    return Hosted() || RunModeLetter(Args) == "P";
+}
+
+TSaverCommandLine ParseSaverCommandLine(const std::vector<std::string>& args,
+                                        const char* xscreensaverWindow) {
     TSaverCommandLine cmd;
     size_t i = 0;
     while (i < args.size()) {
@@ -79,12 +84,19 @@ TSaverCommandLine ParseSaverCommandLine(const std::vector<std::string>& args) {
         cmd.WindowId = id;
     }
     cmd.Args.assign(args.begin() + static_cast<ptrdiff_t>(i), args.end());
+    if (!cmd.Root && !cmd.WindowId && xscreensaverWindow && *xscreensaverWindow &&
+        RunModeLetter(cmd.Args).empty()) {
+        cmd.HostedByEnvironment = true;
+        if (!ParseWindowId(xscreensaverWindow))
+            cmd.Error = std::string("XSCREENSAVER_WINDOW is not a window id: \"") +
+                        xscreensaverWindow + "\"";
+    }
     return cmd;
 }
 
 uint32_t HostedWindow(const TSaverCommandLine& cmd, const char* xscreensaverWindow) {
     if (cmd.WindowId) return *cmd.WindowId;
-    if (cmd.Root && xscreensaverWindow) {
+    if ((cmd.Root || cmd.HostedByEnvironment) && xscreensaverWindow) {
         if (auto id = ParseWindowId(xscreensaverWindow)) return *id;
     }
     return 0;

@@ -27,19 +27,28 @@ struct TSaverCommandLine {
     std::vector<std::string> Args;    // what is left: the run-mode arguments
     bool Root = false;                // -root / --root
     std::optional<uint32_t> WindowId; // -window-id / --window-id <id>
-    std::string Error;                // non-empty when a hosting option was malformed
+    // XSCREENSAVER_WINDOW is set and nothing else names a run mode or a window: the host
+    // starts its savers with no argument (xsecurelock, wrappers).
+    bool HostedByEnvironment = false;
+    std::string Error; // non-empty when a hosting option was malformed
 
     // The program draws into a window a host gives it, instead of running a run mode.
-    bool Hosted() const { return Root || WindowId.has_value(); }
+    bool Hosted() const { return Root || WindowId.has_value() || HostedByEnvironment; }
+    // Preview and hosted modes draw into X windows of other programs: they need X11.
+    bool NeedsX11() const;
 };
 
 // Takes -root, --root, -window-id <id> and --window-id <id> (also written --window-id=<id>)
 // off the front of args, in any order and any number; the first other argument ends them.
-TSaverCommandLine ParseSaverCommandLine(const std::vector<std::string>& args);
+// xscreensaverWindow is the value of XSCREENSAVER_WINDOW (null or empty: not set): when it is
+// set and what is left has no run-mode letter, the program is hosted in that window (an
+// explicit /c, /p, /a or /s keeps its meaning); a value that is no window id is an error then.
+TSaverCommandLine ParseSaverCommandLine(const std::vector<std::string>& args,
+                                        const char* xscreensaverWindow = nullptr);
 
-// The window a hosted saver draws into: the -window-id one; else, with -root, the window named
-// by XSCREENSAVER_WINDOW (passed in as xscreensaverWindow, may be null) when it parses; else 0,
-// which stands for the root window.
+// The window a hosted saver draws into: the -window-id one; else, with -root or when hosted by
+// the environment, the window named by XSCREENSAVER_WINDOW (passed in as xscreensaverWindow,
+// may be null) when it parses; else 0, which stands for the root window.
 uint32_t HostedWindow(const TSaverCommandLine& cmd, const char* xscreensaverWindow);
 
 } // namespace lumadeck

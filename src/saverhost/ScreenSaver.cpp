@@ -27,16 +27,33 @@ QList<QWidget*> FormWidgets(QWidget* form) {
     return form ? form->findChildren<QWidget*>() : QList<QWidget*>();
 }
 
+// On Wayland a program cannot place its windows or keep them above others: a window covers an
+// output by being full-screen on it, which the compositor then arranges.
+bool WindowsPlacedByCompositor() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Makes window cover the whole of screen once shown.
+void CoverScreen(QWidget* window, QScreen* screen) {
+    window->setGeometry(screen->geometry());
+    if (WindowsPlacedByCompositor()) {
+        window->winId();
+        if (QWindow* handle = window->windowHandle()) handle->setScreen(screen);
+        window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+    }
+}
+
 // A black, borderless window above everything else covering one screen.
 std::unique_ptr<QWidget> MakeCover(QScreen* screen) {
-    auto cover = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
-                                                        Qt::WindowStaysOnTopHint |
-                                                        Qt::X11BypassWindowManagerHint);
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+    if (!WindowsPlacedByCompositor())
+        flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+    auto cover = std::make_unique<QWidget>(nullptr, flags);
     QPalette pal = cover->palette();
     pal.setColor(QPalette::Window, Qt::black);
     cover->setPalette(pal);
     cover->setAutoFillBackground(true);
-    cover->setGeometry(screen->geometry());
+    CoverScreen(cover.get(), screen);
     return cover;
 }
 
@@ -193,7 +210,8 @@ void TScreenSaver::ActivateMainSaver() {
         if (AutoBorderLess) flags |= Qt::FramelessWindowHint;
         // Above every other window and outside the window manager's care (no taskbar button,
         // no decoration, nothing placed above it), as screen savers on X are.
-        if (AutoOnTop) flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+        if (AutoOnTop && !WindowsPlacedByCompositor())
+            flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
         if (flags != form->windowFlags()) form->setWindowFlags(flags);
         if (AutoMaximize) {
             // Without a window manager nothing would maximise the window: it takes the whole
@@ -202,7 +220,7 @@ void TScreenSaver::ActivateMainSaver() {
             if (screen) {
                 form->setMinimumSize(0, 0);
                 form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-                form->setGeometry(screen->geometry());
+                CoverScreen(form, screen);
             }
             CoverOtherScreens();
         }

@@ -218,6 +218,46 @@ TEST_F(MainFormTest, InputFilterClosesBeyondFivePixelsOnKeysButNotAltOrF10) {
     EXPECT_EQ(Form->SlideShow(), nullptr);
 }
 
+TEST_F(MainFormTest, WithoutAKnownPointerTheFirstPointerEventIsTheStart) {
+    // As on Wayland, where the pointer's place is known only once it is over a saver window:
+    // the first event (an enter or a move) is the start, the same rule holds from there, and a
+    // pointer entering a saver window away from the start has moved too.
+    Create({"/s"});
+    Form->FStartPosKnown = false;
+    Form->show();
+    QWindow* window = Form->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPointF start(300, 200);
+    auto event = [&](QEvent::Type type, QPointF delta) {
+        QPointF p = start + delta;
+        if (type == QEvent::Enter) {
+            QEnterEvent e(p, p, p);
+            Send(window, e);
+        } else {
+            QMouseEvent e(type, p, p, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            Send(window, e);
+        }
+    };
+    event(QEvent::Enter, {0, 0});
+    EXPECT_TRUE(Form->FStartPosKnown);
+    event(QEvent::MouseMove, {5, -5});
+    event(QEvent::Enter, {-5, 5});
+    EXPECT_NE(Form->SlideShow(), nullptr) << "the saver ended within 5 pixels";
+    event(QEvent::Enter, {6, 0});
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+
+    Form.reset();
+    Create({"/s"});
+    Form->FStartPosKnown = false;
+    Form->show();
+    window = Form->windowHandle();
+    ASSERT_NE(window, nullptr);
+    event(QEvent::MouseMove, {100, 100}); // far from anything before: the start, not a move
+    EXPECT_NE(Form->SlideShow(), nullptr);
+    event(QEvent::MouseMove, {100, 106});
+    EXPECT_EQ(Form->SlideShow(), nullptr);
+}
+
 TEST_F(MainFormTest, InputFilterEndsOnAltGrAndCtrlAltKeys) {
     const struct {
         int key;

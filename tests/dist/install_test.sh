@@ -14,9 +14,17 @@ lib=$prefix/lib/lumadeck
 for f in "$lib/lumadeck" "$lib/Lumadeck.htm" "$lib/pages/modus-album.png" \
          "$prefix/share/applications/lumadeck-settings.desktop" \
          "$prefix/share/man/man1/lumadeck.1" \
-         "$prefix/share/xscreensaver/config/lumadeck.xml"; do
+         "$prefix/share/xscreensaver/config/lumadeck.xml" \
+         "$prefix/share/applications/screensavers/lumadeck.desktop"; do
   [ -f "$f" ] || fail "not installed: $f"
 done
+# The hosts' own folders are only filled with the prefix /usr (see the package test).
+[ ! -e "$prefix/libexec" ] || fail "links into libexec/ with the prefix $prefix"
+. "$(dirname "$0")/saver_config_check.sh"
+check_saver_config "$prefix/share/xscreensaver/config/lumadeck.xml" ||
+  fail "the installed saver description breaks the format"
+grep -qx 'Categories=Screensaver;' "$prefix/share/applications/screensavers/lumadeck.desktop" ||
+  fail "the MATE theme is not in the Screensaver category"
 [ -L "$prefix/bin/lumadeck" ] || fail "$prefix/bin/lumadeck is not a link"
 [ "$(readlink -f "$prefix/bin/lumadeck")" = "$(readlink -f "$lib/lumadeck")" ] ||
   fail "$prefix/bin/lumadeck does not lead to $lib/lumadeck"
@@ -33,22 +41,7 @@ grep -q 'Exec=lumadeck /c' "$prefix/share/applications/lumadeck-settings.desktop
 
 export XDG_CONFIG_HOME=$TMP_ROOT/config   # no settings: every default
 start_xvfb 800x600
-
-# The full-screen saver with default settings shows the installed samples: after a few
-# seconds, a good part of the screen is no longer the dark grey background 0x444444.
-"$prefix/bin/lumadeck" /s &
-saver=$!
-PIDS+=($saver)
-shown=0
-for _ in $(seq 1 40); do
-  screenshot "$TMP_ROOT/saver.png"
-  background=$(colour_fraction "$TMP_ROOT/saver.png" '#444444')
-  if at_least "$background" 0.02 && ! at_least "$background" 0.90; then shown=1; break; fi
-  sleep 0.5
-done
-[ $shown -eq 1 ] || fail "the installed saver did not show its samples (background share $background)"
-kill -TERM $saver
-wait $saver || fail "the saver did not end with status 0 after SIGTERM"
+shows_samples "$prefix/bin/lumadeck"
 
 # Help in the options dialog opens the installed page through xdg-open.
 mkdir -p "$TMP_ROOT/bin"

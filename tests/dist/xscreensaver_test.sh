@@ -10,30 +10,12 @@ exe=$1
 
 command -v xscreensaver >/dev/null || { echo "xscreensaver is not installed"; exit $SKIP; }
 
-user=$(id -un)
-if [ "$(id -u)" -eq 0 ]; then
-  user=lumadeck-test
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-fi
-as_user() {
-  if [ "$(id -un)" = "$user" ]; then "$@"; else
-    setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; fi
-}
-# The same for a command started with &: the background subshell becomes the command itself,
-# so $! is the program, as signals need.
-as_user_bg() {
-  if [ "$(id -un)" = "$user" ]; then exec "$@"; else
-    exec setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; fi
-}
+use_test_user
 
 # Everything the test user touches lives below TMP_ROOT, which it can read.
 mkdir -p "$TMP_ROOT/app" "$TMP_ROOT/home/.config"
 cp "$exe" "$TMP_ROOT/app/lumadeck"
-red_picture_folder "$TMP_ROOT/pics"
-write_hive "$TMP_ROOT/home/.config" \
-  "\"Folder\"=\"$TMP_ROOT/pics/\"" \
-  '"Color"=dword:00000000' '"FadeIn"=dword:00000000' '"FadeOut"=dword:00000000' \
-  '"UseFrame"=dword:00000000' '"UseShadow"=dword:00000000' '"Seconds"=dword:0000012c'
+red_picture_settings "$TMP_ROOT/home/.config"
 cat >"$TMP_ROOT/home/.xscreensaver" <<EOS
 timeout:	0:30:00
 lock:		False
@@ -44,7 +26,7 @@ mode:		one
 selected:	0
 programs:	"Lumadeck" $TMP_ROOT/app/lumadeck --root \\n
 EOS
-[ "$(id -u)" -eq 0 ] && chown -R "$user" "$TMP_ROOT/home"
+[ "$(id -u)" -eq 0 ] && chown -R "$TEST_USER" "$TMP_ROOT/home"
 
 start_xvfb 800x600
 env_for_user=(env HOME="$TMP_ROOT/home" XDG_CONFIG_HOME="$TMP_ROOT/home/.config" DISPLAY="$DISPLAY"
@@ -53,16 +35,8 @@ env_for_user=(env HOME="$TMP_ROOT/home" XDG_CONFIG_HOME="$TMP_ROOT/home/.config"
 # 1. The settings program's preview form: draw into a test window, and only there.
 # A plain window of its own (ImageMagick's viewer showing a white picture), as a settings
 # program's preview area is.
-convert -size 400x300 xc:white "$TMP_ROOT/host.png"
-display -geometry +300+200 -title lumadeck-host "$TMP_ROOT/host.png" &
-PIDS+=($!)
-host=""
-for _ in $(seq 1 50); do
-  host=$(xdotool search --name lumadeck-host 2>/dev/null | head -n1 || true)
-  [ -n "$host" ] && break
-  sleep 0.1
-done
-[ -n "$host" ] || fail "the test window did not appear"
+open_test_window lumadeck-host 400x300+300+200
+host=$TEST_WINDOW
 host_hex=$(printf '0x%x' "$host")
 as_user_bg "${env_for_user[@]}" "$TMP_ROOT/app/lumadeck" --root --window-id "$host_hex" &
 preview=$!

@@ -75,7 +75,9 @@ std::vector<std::string> BaseEnvironment(const std::map<std::string, std::string
     for (char** p = environ; *p; ++p) {
         std::string entry = *p;
         std::string name = entry.substr(0, entry.find('='));
-        if (name == "QT_QPA_PLATFORM" || name == "XSCREENSAVER_WINDOW" || set.count(name)) continue;
+        if (name == "QT_QPA_PLATFORM" || name == "XSCREENSAVER_WINDOW" ||
+            name == "WAYLAND_DISPLAY" || set.count(name))
+            continue;
         env.push_back(entry);
     }
     for (const auto& [k, v] : set)

@@ -95,3 +95,53 @@ TEST(SaverCommandLine, HostedWindowPrefersWindowIdThenXScreenSaverWindowThenRoot
     EXPECT_EQ(HostedWindow(root, nullptr), 0u);
     EXPECT_EQ(HostedWindow(root, "garbage"), 0u);
 }
+
+TEST(SaverCommandLine, XScreenSaverWindowWithoutRunModeLetterHostsTheSaver) {
+    const struct {
+        Args args;
+        const char* env;
+        bool hosted;
+        uint32_t window; // when hosted
+        bool error;
+    } cases[] = {
+        {{}, "0x2a", true, 0x2a, false},    // xsecurelock: no argument at all
+        {{}, "42", true, 42, false},        // decimal as well
+        {{"s"}, "0x2a", true, 0x2a, false}, // one character: no run-mode letter
+        {{"/c"}, "0x2a", false, 0, false},  // explicit run modes keep their meaning
+        {{"/p", "7"}, "0x2a", false, 0, false},
+        {{"/a"}, "0x2a", false, 0, false},
+        {{"/s"}, "0x2a", false, 0, false},
+        {{}, nullptr, false, 0, false}, // not set: the options dialog
+        {{}, "", false, 0, false},      // set but empty counts as not set
+        {{}, "garbage", true, 0, true}, // a host that names no window: said, not guessed
+        {{}, "-1", true, 0, true},
+        {{"--window-id", "9"}, "0x2a", true, 9, false}, // the options win
+        {{"--root"}, "0x2a", true, 0x2a, false},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args)
+            joined += "[" + a + "]";
+        joined += c.env ? std::string(" XSCREENSAVER_WINDOW=") + c.env : " (unset)";
+        auto cmd = ParseSaverCommandLine(c.args, c.env);
+        EXPECT_EQ(cmd.Hosted(), c.hosted) << joined;
+        EXPECT_EQ(!cmd.Error.empty(), c.error) << joined;
+        if (c.hosted && !c.error) {
+            EXPECT_EQ(HostedWindow(cmd, c.env), c.window) << joined;
+            EXPECT_TRUE(cmd.NeedsX11()) << joined;
+        }
+        if (!c.hosted) {
+            EXPECT_EQ(cmd.Args, c.args) << joined;
+        }
+    }
+}
+
+TEST(SaverCommandLine, OnlyPreviewAndHostedModesNeedX11) {
+    EXPECT_TRUE(ParseSaverCommandLine({"/p", "5"}).NeedsX11());
+    EXPECT_TRUE(ParseSaverCommandLine({"-p"}).NeedsX11());
+    EXPECT_TRUE(ParseSaverCommandLine({"--root"}).NeedsX11());
+    EXPECT_FALSE(ParseSaverCommandLine({"/s"}).NeedsX11());
+    EXPECT_FALSE(ParseSaverCommandLine({"/c"}).NeedsX11());
+    EXPECT_FALSE(ParseSaverCommandLine({"/a"}).NeedsX11());
+    EXPECT_FALSE(ParseSaverCommandLine({}).NeedsX11());
+}
