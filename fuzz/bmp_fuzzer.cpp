@@ -8,11 +8,6 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lumadeck::DecodeOptions options;
-    options.MaxPixels = lumadeck::fuzz::kMaxPixels;
-    try {
-        lumadeck::fuzz::Touch(lumadeck::BmpCodec::instance().decode({data, size}, options));
-    } catch (const lumadeck::Error&) {
-    }
+    lumadeck::fuzz::DecodeBothWays(lumadeck::BmpCodec::instance(), {data, size});
     return 0;
 }

@@ -4,6 +4,7 @@
 // being written back without its unreadable lines; setting one value changes that value only.
 //
 // Run: hive_fuzzer -dict=fuzz/hive.dict <corpus folder> fuzz/hive-seeds
+#include "AsciiCase.h"
 #include "HiveDocument.h"
 
 #include <cstdint>
@@ -75,12 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
     // Everything else means what it meant before.
     std::string Folded = THiveDocument::FormatValue(Name, Value);
-    std::string NamePrefix = Folded.substr(0, Folded.find('=') + 1);
-    for (char& C : NamePrefix)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-    std::string KeyLine = "[" + std::string(Key) + "]";
-    for (char& C : KeyLine)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+    std::string NamePrefix = LowerAscii(Folded.substr(0, Folded.find('=') + 1));
+    std::string KeyLine = LowerAscii("[" + std::string(Key) + "]");
     auto After = Pairs(Written.Dump());
     for (const auto& P : Pairs(Meaning))
         if (!(P.first == KeyLine && P.second.starts_with(NamePrefix))) Check(After.count(P) == 1);

@@ -25,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const lumadeck::Error&) {
         }
     }
+    lumadeck::fuzz::DecodeBothWays(codec, bytes);
     return 0;
 }

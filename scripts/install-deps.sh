@@ -11,6 +11,8 @@ PACKAGES=(
   # the formats beyond JPEG, GIF and BMP (libheif brings its HEVC and AV1 decoders and the
   # x265 and libaom encoders that the tests write their HEIC and AVIF files with)
   libpng-dev libwebp-dev libheif-dev libtiff-dev libjxl-dev
+  # the picture index
+  libsqlite3-dev
   libx11-dev libxext-dev libxrandr-dev
   fonts-dejavu-core
   # Tahoma (Wine's free version), the options dialog's font
@@ -28,6 +30,8 @@ PACKAGES=(
   mate-screensaver xsecurelock dbus libxml2-utils
   qt6-wayland sway grim wtype libwayland-dev
   dpkg-dev file
+  # tests: the name order in a German locale
+  locales
   # fuzzers (clang's libFuzzer runtime)
   clang libclang-rt-14-dev
   # benchmarks (references only)
@@ -41,23 +45,31 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "lumadeck: all build and test packages are installed."
-  exit 0
-fi
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then
-    SUDO="sudo"
+# Runs a command as root: directly, or through sudo.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
   else
-    echo "lumadeck: these packages are missing and you are not root (and sudo is not installed):" >&2
-    echo "  ${missing[*]}" >&2
+    echo "lumadeck: this needs root (and sudo is not installed): $*" >&2
     exit 1
   fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "lumadeck: all build and test packages are installed."
+else
+  echo "lumadeck: installing ${missing[*]}"
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-echo "lumadeck: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The tests sort picture names in a German locale (umlauts), which has to be generated.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "lumadeck: generating the locale de_DE.UTF-8"
+  as_root sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen ||
+    echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen
+fi

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: the release build, the sanitizer build, and the
-# Windows build, whose tests run under Wine.
+# Windows build, whose tests run under Wine. Besides, it checks the formatting of the sources
+# and builds the fuzzers with clang, so that neither breaks unnoticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 status=0
+echo "== lumadeck: checking the formatting"
+bash scripts/check-format.sh || status=1
 for kind in release asan; do
   echo "== lumadeck: building and testing the $kind build"
   bash scripts/build.sh "$kind"
@@ -21,4 +24,6 @@ bash scripts/build.sh windows
 if ! bash scripts/wine-ctest.sh build/windows; then
   status=1
 fi
+echo "== lumadeck: building the fuzzers (clang)"
+bash scripts/build.sh fuzz || status=1
 exit $status

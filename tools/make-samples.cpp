@@ -5,17 +5,16 @@
 // computed here; nothing is downloaded or copied.
 //
 // Usage: lumadeck_make_samples <folder>
+#include "FormatWriters.h"
 #include "PictureWriters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio> // before jpeglib.h, which uses FILE
-#include <fstream>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <gif_lib.h>
-#include <jpeglib.h>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -75,64 +74,32 @@ struct Picture {
     }
 };
 
+// The picture's rows as 0x00RRGGBB pixels, for the shared picture writers.
+lumadeck::test_support::RowFn RowsOf(const Picture& pic) {
+    return [&pic](int32_t y, uint32_t* row) {
+        for (int x = 0; x < pic.w; ++x) {
+            const uint8_t* p = &pic.rgb[(size_t(y) * pic.w + x) * 3];
+            row[x] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        }
+    };
+}
+
 bool WriteJpeg(const Picture& pic, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = pic.w;
-    cinfo.image_height = pic.h;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 88, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(&pic.rgb[size_t(cinfo.next_scanline) * pic.w * 3]);
-        jpeg_write_scanlines(&cinfo, &row, 1);
+    try {
+        lumadeck::test_support::WriteJpeg(path, pic.w, pic.h, RowsOf(pic), {.Quality = 88});
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return std::fclose(f) == 0;
 }
 
 bool WriteBmp(const Picture& pic, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const uint32_t rowSize = (uint32_t(pic.w) * 3 + 3) & ~3u;
-    const uint32_t dataSize = rowSize * pic.h;
-    auto put16 = [&](uint16_t v) { std::fputc(v & 0xFF, f), std::fputc(v >> 8, f); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
-    std::fputc('B', f);
-    std::fputc('M', f);
-    put32(14 + 40 + dataSize);
-    put32(0);
-    put32(14 + 40);
-    put32(40);
-    put32(uint32_t(pic.w));
-    put32(uint32_t(pic.h)); // bottom-up rows
-    put16(1);
-    put16(24);
-    put32(0);
-    put32(dataSize);
-    put32(2835);
-    put32(2835);
-    put32(0);
-    put32(0);
-    std::vector<uint8_t> row(rowSize, 0);
-    for (int y = pic.h - 1; y >= 0; --y) {
-        for (int x = 0; x < pic.w; ++x) {
-            const uint8_t* p = &pic.rgb[(size_t(y) * pic.w + x) * 3];
-            row[x * 3 + 0] = p[2];
-            row[x * 3 + 1] = p[1];
-            row[x * 3 + 2] = p[0];
-        }
-        std::fwrite(row.data(), 1, row.size(), f);
+    try {
+        lumadeck::test_support::WriteBmp(path, pic.w, pic.h, RowsOf(pic));
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
-    return std::fclose(f) == 0;
 }
 
 // GIF: a 6 x 7 x 6 colour cube with ordered dithering, which keeps gradients smooth.
@@ -201,18 +168,13 @@ std::vector<uint32_t> Argb(const Picture& pic, bool sideways, int& width, int& h
     return out;
 }
 
-bool Save(const std::string& path, const w::Bytes& data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    return bool(out.flush());
-}
-
 template <class Write>
 bool WriteWith(const Picture& pic, const std::string& path, bool sideways, Write write) {
     int width = 0, height = 0;
     const std::vector<uint32_t> argb = Argb(pic, sideways, width, height);
     try {
-        return Save(path, write(w::Pixels{width, height, argb}));
+        lumadeck::test_support::WriteFile(path, write(w::Pixels{width, height, argb}));
+        return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
         return false;

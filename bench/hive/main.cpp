@@ -10,12 +10,14 @@
 #include "Registry.h"
 #include "RegistryHive.h"
 #include "Settings.h"
+#include "TempDir.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,12 +43,14 @@ Figures Summarise(std::vector<double> T) {
 }
 
 void Run(const std::filesystem::path& Base, int Writes) {
-    std::string Pattern = (Base / "lumadeck-bench-XXXXXX").string();
-    if (!mkdtemp(Pattern.data())) {
+    std::unique_ptr<test_support::TempDir> Dir;
+    try {
+        Dir = std::make_unique<test_support::TempDir>("lumadeck-bench", Base.string());
+    } catch (const std::exception&) {
         std::printf("%s: cannot make a folder there\n", Base.c_str());
         return;
     }
-    setenv("XDG_CONFIG_HOME", Pattern.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", Dir->Path().c_str(), 1);
 
     // A hive of normal size: every row of the table, with a long picture path.
     TSettingsValues Values;
@@ -96,7 +100,6 @@ void Run(const std::filesystem::path& Base, int Writes) {
     std::printf("  read  LastPicture: median %8.1f us, p95 %8.1f us, mean %8.1f us\n", R.Median,
                 R.P95, R.Mean);
     std::printf("  save all 23 values: %8.1f ms\n", SaveAll / 1000);
-    std::filesystem::remove_all(Pattern);
 }
 
 // The 23 rows as the options dialog loads them: one reader, one read per row.
@@ -118,8 +121,13 @@ void LoadTable(bool OneReader) {
 // of junk): the time should grow with the size and no faster. Half of the lines are values of
 // the settings key itself, so every lookup has to look past them.
 void RunLargeHives(const std::filesystem::path& Base) {
-    std::string Pattern = (Base / "lumadeck-bench-XXXXXX").string();
-    if (!mkdtemp(Pattern.data())) return;
+    std::unique_ptr<test_support::TempDir> Dir;
+    try {
+        Dir = std::make_unique<test_support::TempDir>("lumadeck-bench", Base.string());
+    } catch (const std::exception&) {
+        return;
+    }
+    const std::string Pattern = Dir->Path();
     setenv("XDG_CONFIG_HOME", Pattern.c_str(), 1);
     std::filesystem::create_directories(Pattern + "/lumadeck");
     std::printf("loading the 23 settings from large hives (%s)\n", Base.c_str());
@@ -155,7 +163,6 @@ void RunLargeHives(const std::filesystem::path& Base) {
         }
         std::printf("\n");
     }
-    std::filesystem::remove_all(Pattern);
 }
 
 } // namespace

@@ -7,6 +7,12 @@
 // Prints the median time of each, the ratio scaled / vips, and each path's peak memory
 // (the growth of the maximum resident set of a fresh process running it once).
 //
+// Then the files that claim or hold huge pictures (a 35-byte GIF with a 16384 x 16384 screen,
+// a 60-byte RLE bitmap of 16384 x 16384, JPEG headers claiming huge pictures, sparse files of
+// up to 1.5 GiB, a 20000 x 3000 panorama): each loaded by TWebImage and drawn into a 500 x 500
+// box in a fresh process, with whether it was shown or skipped and the peak memory it took,
+// against the memory goal (the whole saver within 96 MiB at 1920 x 1080).
+//
 // Then the same photo as PNG, WebP (quality 90), HEIC (quality 90), AVIF (quality 80) and
 // JPEG XL (distance 1), each loaded through TWebImage and drawn into 499 x 375 (the codec
 // decodes straight to that size) against vips_thumbnail of the same file, in the same run.
@@ -16,21 +22,19 @@
 // other formats; their files are written once into /tmp/lumadeck-bench-load-formats/ and
 // reused by later runs, since encoding 24 MP takes a while)
 #include "Bitmap.h"
+#include "FormatWriters.h"
 #include "PictureWriters.h"
+#include "TempDir.h"
 #include "WebImage.h"
 #include "codecs/JpegCodec.h"
 
-// clang-format off
-#include <cstddef>
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -77,35 +81,11 @@ std::vector<uint32_t> PhotoPixels() {
 }
 
 void WritePhotoJpeg(const std::vector<uint32_t>& pixels, const std::string& path) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) std::exit(1);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 2; // 4:2:0
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(kWidth) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const uint32_t* p = pixels.data() + size_t(cinfo.next_scanline) * kWidth;
-        for (int x = 0; x < kWidth; ++x) {
-            row[3 * x] = uint8_t(p[x] >> 16);
-            row[3 * x + 1] = uint8_t(p[x] >> 8);
-            row[3 * x + 2] = uint8_t(p[x]);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(out);
+    test_support::WriteJpeg(path, kWidth, kHeight,
+                            [&](int32_t y, uint32_t* row) {
+                                std::copy_n(pixels.data() + size_t(y) * kWidth, kWidth, row);
+                            },
+                            {.Quality = 90, .Subsample420 = true});
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -193,19 +173,42 @@ long PeakRssKb() {
     return -1;
 }
 
-// Child mode: run one path once and print how far the peak resident set grew.
+// The way the slideshow draws a picture file: loaded, then stretched into a 500 x 500 box (or
+// the box of its shape that Size 500 gives). Returns false when the picture is skipped.
+bool RunBox(const std::string& path) {
+    try {
+        TWebImage loader;
+        loader.Picture.LoadFromFile(path);
+        const int32_t w = loader.Width(), h = loader.Height();
+        const int32_t bw = w >= h ? 500 : std::max(1, 500 * w / h);
+        const int32_t bh = w >= h ? std::max(1, 500 * h / w) : 500;
+        TBitmap box(bw, bh);
+        box.Canvas().StretchDraw(Rect(0, 0, bw, bh), *loader.Picture.Graphic());
+        g_sink += box.Canvas().PixelAt(bw / 2, bh / 2);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Child mode: run one path once and print how far the peak resident set grew (and, for the
+// box mode, 1 when the picture was shown).
 int PeakChild(const std::string& mode, const std::string& file, const char* argv0) {
     if (mode == "vips") InitVips(argv0);
     const long before = PeakRssKb();
+    int shown = 1;
     if (mode == "full") RunFull(file);
     if (mode == "scaled") RunScaled(file);
     if (mode == "vips") RunVips(file);
-    std::printf("%ld\n", PeakRssKb() - before);
+    if (mode == "box") shown = RunBox(file) ? 1 : 0;
+    std::printf("%ld %d\n", PeakRssKb() - before, shown);
     return 0;
 }
 
-// Runs this program in peak mode for one path and reads its answer (in KiB).
-long PeakOf(const char* self, const std::string& mode, const std::string& file) {
+// Runs this program in peak mode for one path and reads its answer (in KiB); shown tells
+// whether the picture was shown.
+long PeakOf(const char* self, const std::string& mode, const std::string& file,
+            int* shown = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
@@ -222,7 +225,120 @@ long PeakOf(const char* self, const std::string& mode, const std::string& file) 
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return n > 0 ? std::atol(buffer) : -1;
+    if (n <= 0) return -1;
+    char* rest = nullptr;
+    const long kb = std::strtol(buffer, &rest, 10);
+    if (shown) *shown = static_cast<int>(std::strtol(rest, nullptr, 10));
+    return kb;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, off_t size = 0) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    if (size > 0 && truncate(path.c_str(), size) != 0) std::exit(1);
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    Put16(b, at, v), Put16(b, at + 2, v >> 16);
+}
+
+// A Windows bitmap header (file and info header, palette of one colour when bpp is 8).
+std::vector<uint8_t> BmpHeader(int32_t w, int32_t h, int bpp, uint32_t compression,
+                               const std::vector<uint8_t>& pixels) {
+    const uint32_t palette = bpp == 8 ? 4 : 0;
+    std::vector<uint8_t> b(54 + palette);
+    b[0] = 'B', b[1] = 'M';
+    Put32(b, 10, 54 + palette);
+    Put32(b, 14, 40);
+    Put32(b, 18, static_cast<uint32_t>(w));
+    Put32(b, 22, static_cast<uint32_t>(h));
+    Put16(b, 26, 1);
+    Put16(b, 28, static_cast<uint32_t>(bpp));
+    Put32(b, 30, compression);
+    Put32(b, 34, static_cast<uint32_t>(pixels.size()));
+    if (palette) Put32(b, 46, 1), b[54 + 1] = 0xFF; // one green entry
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+// A small baseline (or progressive) JPEG whose frame header then claims w x h.
+std::vector<uint8_t> JpegClaiming(const std::string& dir, uint16_t w, uint16_t h,
+                                  bool progressive) {
+    const std::string path = dir + "/small.jpg";
+    test_support::WriteJpeg(path, 64, 48, 0x808080u, {.Progressive = progressive});
+    std::vector<uint8_t> bytes = ReadAll(path);
+    std::remove(path.c_str());
+    for (size_t i = 2; i + 8 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            bytes[i + 5] = uint8_t(h >> 8), bytes[i + 6] = uint8_t(h);
+            bytes[i + 7] = uint8_t(w >> 8), bytes[i + 8] = uint8_t(w);
+            break;
+        }
+    }
+    return bytes;
+}
+
+// 20000 x 3000, left half red, right half blue.
+void WritePanorama(const std::string& path) {
+    test_support::WriteJpeg(path, 20000, 3000,
+                            [](int32_t, uint32_t* row) {
+                                for (int x = 0; x < 20000; ++x)
+                                    row[x] = x < 10000 ? 0xFF0000u : 0x0000FFu;
+                            },
+                            {.Quality = 80});
+}
+
+// The files that claim or hold huge pictures, each drawn into its box in a fresh process.
+void BombCases(const std::string& dir) {
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* name, const std::string& file, const std::vector<uint8_t>& bytes,
+                   off_t size = 0) {
+        WriteBytes(dir + "/" + file, bytes, size);
+        cases.push_back({name, dir + "/" + file});
+    };
+    // 35 bytes: a 16384 x 16384 screen, two colours, one 1 x 1 frame.
+    const std::vector<uint8_t> gif = {
+        'G',  'I',  'F', '8', '9', 'a', 0x00, 0x40, 0x00, 0x40, 0x80, 0, 0, 0xFF, 0,    0, 0,   0,
+        0xFF, 0x2C, 0,   0,   0,   0,   1,    0,    1,    0,    0,    2, 2, 0x4C, 0x01, 0, 0x3B};
+    add("GIF 35 B, screen 16384 x 16384", "screen.gif", gif);
+    add("BMP 60 B, RLE8 16384 x 16384", "rle.bmp", BmpHeader(16384, 16384, 8, 1, {0, 1}));
+    add("JPEG claiming 16384 x 16384", "claim.jpg", JpegClaiming(dir, 16384, 16384, false));
+    add("progressive JPEG claiming 16384^2", "claim-p.jpg", JpegClaiming(dir, 16384, 16384, true));
+    add("JPEG claiming 65535 x 16000", "claim-wide.jpg", JpegClaiming(dir, 65535, 16000, false));
+    add("sparse x.jpg, 1.5 GiB of zeros", "zeros.jpg", {}, off_t{3} << 29);
+    add("sparse JPEG, 1.5 GiB, header first", "sparse.jpg", JpegClaiming(dir, 16384, 16384, false),
+        off_t{3} << 29);
+    add("sparse BMP 16384^2 24 bit, 768 MiB", "sparse.bmp", BmpHeader(16384, 16384, 24, 0, {}),
+        (off_t{3} << 28) + 4096);
+    add("sparse x.gif, 1.5 GiB of zeros", "zeros.gif", {}, off_t{3} << 29);
+    WritePanorama(dir + "/panorama.jpg");
+    cases.push_back({"JPEG 20000 x 3000 panorama", dir + "/panorama.jpg"});
+
+    std::printf("\nfiles claiming or holding huge pictures, drawn into a box of at most 500 x 500 "
+                "by a fresh process:\n");
+    std::printf("  %-38s %10s %8s %12s\n", "file", "size MB", "result", "peak MB");
+    for (const Case& c : cases) {
+        struct stat st {};
+        stat(c.file.c_str(), &st);
+        int shown = -1;
+        const long kb = PeakOf("/proc/self/exe", "box", c.file, &shown);
+        std::printf("  %-38s %10.1f %8s %12.1f\n", c.name, st.st_size / 1048576.0,
+                    shown == 1   ? "shown"
+                    : shown == 0 ? "skipped"
+                                 : "FAILED",
+                    kb / 1024.0);
+        std::remove(c.file.c_str());
+    }
+    std::printf("  peak MB: growth of the peak resident set for the picture (goal: the whole "
+                "saver <= 96 MiB at 1920 x 1080, <= 256 MiB at 3840 x 2160)\n");
 }
 
 // One of the formats beyond JPEG: how its file is written.
@@ -272,9 +388,8 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[i]));
     }
 
-    char dir[] = "/tmp/lumadeck-bench-load-XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    const std::string file = std::string(dir) + "/photo.jpg";
+    const test_support::TempDir dir("lumadeck-bench-load");
+    const std::string file = dir / "photo.jpg";
     const std::vector<uint32_t> pixels = PhotoPixels();
     WritePhotoJpeg(pixels, file);
     const long fileBytes = static_cast<long>(ReadAll(file).size());
@@ -306,7 +421,7 @@ int main(int argc, char** argv) {
     std::printf("  peak memory: growth of the peak resident set of a fresh process running the "
                 "path once (file data included)\n");
     std::remove(file.c_str());
-    rmdir(dir);
+    BombCases(dir.Path());
 
     if (!jpegOnly) {
         const int formatRuns = std::max(3, runs / 2);

@@ -10,6 +10,7 @@
 // step of each 24-megapixel picture is on the screen, with and without decoding ahead. Its
 // wait is 66 ms, so the step is on time when this stays below 66 ms.
 #include "Clock.h"
+#include "PictureWriters.h"
 #include "SlideShowThread.h"
 #include "Surface.h"
 #include "UiBridge.h"
@@ -22,7 +23,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <jpeglib.h>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -62,43 +62,25 @@ double PeakRssMiB() {
 // A photo-like picture: smooth gradients with some fine texture, so that it compresses and
 // decodes like a photograph.
 void WriteJpeg(const std::string& path, int width, int height, unsigned seed) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    jpeg_stdio_dest(&c, f);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
     unsigned noise = seed * 2654435761u + 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int n = static_cast<int>((noise >> 24) & 15) - 8;
-            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-            row[x * 3] = static_cast<unsigned char>(
-                std::clamp(static_cast<int>(128 + 100 * std::sin(6 * u + seed) + n), 0, 255));
-            row[x * 3 + 1] = static_cast<unsigned char>(
-                std::clamp(static_cast<int>(128 + 90 * std::cos(5 * v + u * 3) + n), 0, 255));
-            row[x * 3 + 2] = static_cast<unsigned char>(
-                std::clamp(static_cast<int>(60 + 150 * u * v + n), 0, 255));
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    test_support::WriteJpeg(
+        path, width, height,
+        [&](int32_t y, uint32_t* row) {
+            for (int x = 0; x < width; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                const int n = static_cast<int>((noise >> 24) & 15) - 8;
+                const double u = static_cast<double>(x) / width;
+                const double v = static_cast<double>(y) / height;
+                const auto r = static_cast<uint32_t>(
+                    std::clamp(static_cast<int>(128 + 100 * std::sin(6 * u + seed) + n), 0, 255));
+                const auto g = static_cast<uint32_t>(
+                    std::clamp(static_cast<int>(128 + 90 * std::cos(5 * v + u * 3) + n), 0, 255));
+                const auto b = static_cast<uint32_t>(
+                    std::clamp(static_cast<int>(60 + 150 * u * v + n), 0, 255));
+                row[x] = r << 16 | g << 8 | b;
+            }
+        },
+        {.Quality = 90});
 }
 
 struct Config {

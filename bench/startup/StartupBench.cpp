@@ -20,12 +20,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdio> // before jpeglib.h
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <jpeglib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -44,38 +42,24 @@ constexpr uint32_t PictureRgb = 0x30C060;
 // A JPEG of a noisy texture around rgb (noise of +-noise per channel), so decoding costs what a
 // photograph of that size costs more nearly than a flat colour would.
 void WriteJpeg(const std::string& path, int w, int h, uint32_t rgb, int noise = 0) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::exit(1);
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = unsigned(w);
-    c.image_height = unsigned(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(size_t(w) * 3);
     uint32_t seed = 12345;
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < w; ++x)
-            for (int ch = 0; ch < 3; ++ch) {
-                int v = int((rgb >> (16 - 8 * ch)) & 0xFF);
-                if (noise > 0) {
-                    seed = seed * 1664525u + 1013904223u;
-                    v += int((seed >> 24) % unsigned(2 * noise + 1)) - noise;
+    lumadeck::test_support::WriteJpeg(
+        path, w, h,
+        [&](int32_t, uint32_t* row) {
+            for (int x = 0; x < w; ++x) {
+                uint32_t pixel = 0;
+                for (int ch = 0; ch < 3; ++ch) {
+                    int v = int((rgb >> (16 - 8 * ch)) & 0xFF);
+                    if (noise > 0) {
+                        seed = seed * 1664525u + 1013904223u;
+                        v += int((seed >> 24) % unsigned(2 * noise + 1)) - noise;
+                    }
+                    pixel |= uint32_t(std::clamp(v, 0, 255)) << (16 - 8 * ch);
                 }
-                row[size_t(x) * 3 + ch] = static_cast<unsigned char>(std::clamp(v, 0, 255));
+                row[x] = pixel;
             }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+        },
+        {.Quality = 90});
 }
 
 // Near with a margin: JPEG keeps a colour within a few steps.

@@ -45,6 +45,10 @@ void QtUiBridge::ExecMessageBox(const std::string& text, const std::string& titl
                     QMessageBox::Ok);
     // Over a full-screen saver window the box must not end up beneath it.
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Modal to its own (empty) window family only: an application-modal box would keep every
+    // mouse event from the saver's window, so moving the mouse over it would no longer end the
+    // saver while the box is up.
+    box.setWindowModality(Qt::WindowModal);
     FBox = &box;
     box.exec();
     FBox = nullptr;

@@ -12,7 +12,7 @@ namespace lumadeck {
 namespace {
 
 int GPipe[2] = {-1, -1};
-struct sigaction GOldTerm, GOldInt;
+struct sigaction GOldTerm, GOldInt, GOldHup;
 // Set once an event loop has taken its first event; until then a signal ends the program.
 volatile sig_atomic_t GLoopRunning = 0;
 
@@ -39,6 +39,7 @@ void SignalPipe::EndAtOnceUntilEventLoop() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 SignalPipe::SignalPipe(std::function<void(int)> onSignal) : FOnSignal(std::move(onSignal)) {
@@ -57,12 +58,14 @@ SignalPipe::SignalPipe(std::function<void(int)> onSignal) : FOnSignal(std::move(
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, &GOldTerm);
     sigaction(SIGINT, &sa, &GOldInt);
+    sigaction(SIGHUP, &sa, &GOldHup); // the terminal or session went away
 }
 
 SignalPipe::~SignalPipe() {
     if (GPipe[0] < 0) return;
     sigaction(SIGTERM, &GOldTerm, nullptr);
     sigaction(SIGINT, &GOldInt, nullptr);
+    sigaction(SIGHUP, &GOldHup, nullptr);
     FNotifier.reset();
     close(GPipe[0]);
     close(GPipe[1]);

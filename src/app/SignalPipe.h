@@ -1,7 +1,7 @@
 #pragma once
-// SIGTERM and SIGINT brought into the Qt event loop: the handler only writes one byte into a
-// pipe, and the UI thread reads it there and runs the given action (closing the main form),
-// so the program ends the same way as when the user ends it. Before the first event loop
+// SIGTERM, SIGINT and SIGHUP brought into the Qt event loop: the handler only writes one byte
+// into a pipe, and the UI thread reads it there and runs the given action (closing the main
+// form), so the program ends the same way as when the user ends it. Before the first event loop
 // runs, the handler ends the program itself (EndAtOnceUntilEventLoop).
 #include <functional>
 #include <memory>
@@ -13,7 +13,7 @@ namespace lumadeck {
 class SignalPipe {
 public:
     // Until an event loop runs, nothing could take a byte out of the pipe: call this first
-    // thing in main, so that SIGTERM and SIGINT end the program at once (status 0) during
+    // thing in main, so that SIGTERM, SIGINT and SIGHUP end the program at once (status 0) during
     // start-up, wherever it is (Qt's start, reading the settings, making the windows). Nothing
     // is to be restored yet then: the display server drops a grab and a cursor of a client
     // that is gone, and the settings store is only ever replaced in one rename.

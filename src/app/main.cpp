@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         std::unique_ptr<TMainForm> form;
-        // Hosts end savers with SIGTERM; both signals close the form as the user would.
+        // Hosts end savers with SIGTERM; it, SIGINT and SIGHUP close the form as the user would.
         SignalPipe signalPipe([](int) {
             if (MainForm)
                 MainForm->close();
@@ -151,8 +151,10 @@ int main(int argc, char** argv) {
         bridge->Shutdown();
         form.reset();
     }
-    if (!TSlideShow::WaitForWorkers(std::chrono::milliseconds(1500))) {
-        // A worker still busy in a long decode: leave without tearing down what it uses.
+    // Every long step of a worker gives up at the stop, so this wait is short; the limit only
+    // guards against a worker that hangs (in a file system that does not answer, say).
+    if (!TSlideShow::WaitForWorkers(std::chrono::seconds(5))) {
+        // Leave without tearing down what the hanging worker uses.
         std::fflush(nullptr);
         std::_Exit(status);
     }

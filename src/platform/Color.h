@@ -16,7 +16,11 @@ constexpr TColor clGray = 0x808080;
 constexpr uint32_t SwapRedBlue(uint32_t c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
-constexpr uint32_t ColorToPixel(TColor c) { return SwapRedBlue(c); }
-constexpr TColor PixelToColor(uint32_t p) { return SwapRedBlue(p); }
+constexpr uint32_t ColorToPixel(TColor c) {
+    return SwapRedBlue(c);
+}
+constexpr TColor PixelToColor(uint32_t p) {
+    return SwapRedBlue(p);
+}
 
 } // namespace lumadeck

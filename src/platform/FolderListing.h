@@ -7,6 +7,7 @@
 //
 // The folder's identity (device and inode, taken from the open folder itself) lets a scan
 // that follows links to folders recognise a folder it has seen before.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,10 +38,25 @@ struct TFolderIdentityHash {
 // Lists the folder at path (an empty path is the current directory). Returns false, with
 // entries empty, when the folder cannot be opened or read (missing, not a folder, no access,
 // path too long) or lies on a pseudo file system such as /proc or /sys (PseudoFileSystem.h),
-// so a scan neither enters them nor reaches real folders by their names. Otherwise fills identity
-// and entries. When stop is given and becomes requested while reading, the listing ends early with
-// the entries read so far.
+// so a scan neither enters them nor reaches real folders by their names. Otherwise fills
+// identity and entries, and modifiedNs (when given) with the folder's modification time as it
+// was before the entries were read. When stop is given and becomes requested while reading,
+// the listing ends early with the entries read so far.
 bool ListFolder(const std::string& path, TFolderIdentity& identity,
-                std::vector<TFolderEntry>& entries, const StopSignal* stop = nullptr);
+                std::vector<TFolderEntry>& entries, const StopSignal* stop = nullptr,
+                int64_t* modifiedNs = nullptr);
+
+// The identity and modification time (nanoseconds since the epoch) of the folder at path,
+// links followed, without listing it. False when it is not a folder that can be looked at.
+bool StatFolder(const std::string& path, TFolderIdentity& identity, int64_t& modifiedNs);
+
+// Latency added to every folder listing and folder look-up of the process, as a slow network
+// share has it: for benchmarks and tests of the picture index; zero (none) by default.
+struct TFolderListingLatency {
+    std::chrono::microseconds PerFolderOpened{0};    // each ListFolder that opens a folder
+    std::chrono::microseconds PerThousandEntries{0}; // 1,000 entries read, pro rata
+    std::chrono::microseconds PerFolderStat{0};      // each StatFolder
+};
+void SetFolderListingLatency(const TFolderListingLatency& latency);
 
 } // namespace lumadeck

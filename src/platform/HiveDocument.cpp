@@ -1,6 +1,8 @@
 #include "HiveDocument.h"
 
+#include "AsciiCase.h"
 #include "Errors.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <map>
@@ -17,17 +19,6 @@ constexpr std::string_view Roots[] = {
     "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE",
     "HKEY_USERS",        "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA",
 };
-
-char FoldChar(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-std::string Fold(std::string_view S) {
-    std::string R(S);
-    for (char& C : R)
-        C = FoldChar(C);
-    return R;
-}
 
 // Stray carriage returns (a CR LF file edited with an LF editor) count as blanks.
 bool IsBlank(char C) {
@@ -68,9 +59,9 @@ std::optional<uint32_t> ParseHex32(std::string_view S) {
 // A key path is a known root followed by non-empty parts, separated by single backslashes.
 bool ValidKeyPath(std::string_view Path) {
     std::size_t Slash = Path.find('\\');
-    std::string Root = Fold(Path.substr(0, Slash));
+    std::string Root = LowerAscii(Path.substr(0, Slash));
     bool Known = std::any_of(std::begin(Roots), std::end(Roots),
-                             [&](std::string_view R) { return Fold(R) == Root; });
+                             [&](std::string_view R) { return LowerAscii(R) == Root; });
     if (!Known) return false;
     if (Slash == std::string_view::npos) return true;
     std::string_view Rest = Path.substr(Slash + 1);
@@ -131,41 +122,6 @@ std::string Quote(std::string_view S) {
     return Out;
 }
 
-bool ValidUtf8(std::string_view S) {
-    std::size_t I = 0;
-    while (I < S.size()) {
-        auto C = static_cast<unsigned char>(S[I]);
-        std::size_t Len;
-        uint32_t Cp;
-        if (C < 0x80) {
-            ++I;
-            continue;
-        } else if (C >= 0xC2 && C <= 0xDF) {
-            Len = 2;
-            Cp = C & 0x1F;
-        } else if (C >= 0xE0 && C <= 0xEF) {
-            Len = 3;
-            Cp = C & 0x0F;
-        } else if (C >= 0xF0 && C <= 0xF4) {
-            Len = 4;
-            Cp = C & 0x07;
-        } else {
-            return false;
-        }
-        if (I + Len > S.size()) return false;
-        for (std::size_t K = 1; K < Len; ++K) {
-            auto D = static_cast<unsigned char>(S[I + K]);
-            if ((D & 0xC0) != 0x80) return false;
-            Cp = (Cp << 6) | (D & 0x3F);
-        }
-        if ((Len == 3 && (Cp < 0x800 || (Cp >= 0xD800 && Cp <= 0xDFFF))) ||
-            (Len == 4 && (Cp < 0x10000 || Cp > 0x10FFFF)))
-            return false;
-        I += Len;
-    }
-    return true;
-}
-
 // A REG_SZ whose text can stand between quotes on one line of a UTF-8 file: one zero byte at
 // the end and nowhere else, no control characters but tab, valid UTF-8. Anything else is
 // written as hex(1) so that its bytes survive exactly.
@@ -176,7 +132,7 @@ bool QuotableString(const std::vector<uint8_t>& Data) {
         auto U = static_cast<unsigned char>(C);
         if ((U < 0x20 && U != '\t') || U == 0x7F) return false;
     }
-    return ValidUtf8(Text);
+    return IsValidUtf8(Text);
 }
 
 // Data after "hex:" or "hex(N):": bytes of one or two hex digits separated by commas, blanks
@@ -218,7 +174,7 @@ std::optional<TParsedData> ParseData(std::string_view S) {
         R.Value = TRegValue::String(*Text);
         return R;
     }
-    std::string Lower = Fold(S.substr(0, std::min<std::size_t>(S.size(), 6)));
+    std::string Lower = LowerAscii(S.substr(0, std::min<std::size_t>(S.size(), 6)));
     if (Lower.starts_with("dword:")) {
         auto N = ParseHex32(S.substr(6));
         if (!N) return std::nullopt;
@@ -364,7 +320,7 @@ THiveDocument THiveDocument::Parse(std::string_view Text) {
                 if (ValidKeyPath(Path)) {
                     Line.Kind = Delete ? TKind::DeleteSection : TKind::Section;
                     Line.Key = Path;
-                    Line.KeyFold = Fold(Path);
+                    Line.KeyFold = LowerAscii(Path);
                     if (!Delete) {
                         Key = Line.Key;
                         KeyFold = Line.KeyFold;
@@ -385,7 +341,7 @@ THiveDocument THiveDocument::Parse(std::string_view Text) {
                 std::string Data(TrimLeft(S.substr(1)));
                 // Hex data may continue on the next lines, each ending in a backslash.
                 bool Complete = true;
-                if (Fold(Data.substr(0, 3)) == "hex") {
+                if (LowerAscii(Data.substr(0, 3)) == "hex") {
                     while (!Data.empty() && Data.back() == '\\') {
                         Data.pop_back();
                         std::string_view MoreRaw, MoreContent;
@@ -442,7 +398,7 @@ void THiveDocument::Reindex() {
 void THiveDocument::IndexLine(std::size_t I) {
     const TLine& L = FLines[I];
     if (L.Kind == TKind::Value || L.Kind == TKind::DeleteValue) {
-        FLastValueLine[ValueIndexKey(L.KeyFold, Fold(L.Name))] = I;
+        FLastValueLine[ValueIndexKey(L.KeyFold, LowerAscii(L.Name))] = I;
     } else if (L.Kind == TKind::Section) {
         // The section stands for its key and for every key above it.
         std::string_view Key = L.KeyFold;
@@ -473,7 +429,7 @@ std::optional<std::size_t> THiveDocument::FindValueLine(std::string_view KeyFold
 }
 
 bool THiveDocument::KeyExists(std::string_view Key) const {
-    std::string KeyFold = Fold(Key);
+    std::string KeyFold = LowerAscii(Key);
     if (!ValidKeyPath(Key)) return false;
     if (KeyFold.find('\\') == std::string::npos) return true; // a root
     auto It = FLastSectionAtOrBelow.find(KeyFold);
@@ -481,7 +437,7 @@ bool THiveDocument::KeyExists(std::string_view Key) const {
 }
 
 std::optional<TRegValue> THiveDocument::Value(std::string_view Key, std::string_view Name) const {
-    auto I = FindValueLine(Fold(Key), Fold(Name));
+    auto I = FindValueLine(LowerAscii(Key), LowerAscii(Name));
     if (!I || FLines[*I].Kind == TKind::DeleteValue) return std::nullopt;
     return FLines[*I].Data;
 }
@@ -500,7 +456,7 @@ void THiveDocument::AppendSection(std::string_view Key) {
     TLine Section;
     Section.Kind = TKind::Section;
     Section.Key = Key;
-    Section.KeyFold = Fold(Key);
+    Section.KeyFold = LowerAscii(Key);
     Section.Raw.append("[").append(Key).append("]").append(FNewline);
     FLines.push_back(std::move(Section));
     IndexLine(FLines.size() - 1);
@@ -514,8 +470,8 @@ void THiveDocument::CreateKey(std::string_view Key) {
 void THiveDocument::SetValue(std::string_view Key, std::string_view Name, const TRegValue& Value) {
     CheckKey(Key);
     if (HasLineBreak(Name)) throw Error("invalid registry value name");
-    std::string KeyFold = Fold(Key);
-    if (auto I = FindValueLine(KeyFold, Fold(Name))) {
+    std::string KeyFold = LowerAscii(Key);
+    if (auto I = FindValueLine(KeyFold, LowerAscii(Name))) {
         TLine& L = FLines[*I];
         std::string_view Newline = L.Raw.ends_with("\r\n") ? "\r\n"
                                    : L.Raw.ends_with('\n') ? "\n"
@@ -578,10 +534,10 @@ std::string THiveDocument::Dump() const {
                 It = IsSameOrBelow(It->first, L.KeyFold) ? Keys.erase(It) : std::next(It);
             break;
         case TKind::Value:
-            Keys[L.KeyFold][Fold(L.Name)] = L.Data;
+            Keys[L.KeyFold][LowerAscii(L.Name)] = L.Data;
             break;
         case TKind::DeleteValue:
-            Keys[L.KeyFold].erase(Fold(L.Name));
+            Keys[L.KeyFold].erase(LowerAscii(L.Name));
             break;
         default:
             break;

@@ -53,22 +53,6 @@ Kernel Best() {
     return best;
 }
 
-ScreenRowFunction ScreenFunction(Kernel kernel) {
-    if (!Supported(kernel)) return ScreenScalar;
-    switch (kernel) {
-#ifdef LUMADECK_BLEND_X86
-    case Kernel::Ssse3:
-        return ScreenSsse3;
-    case Kernel::Avx2:
-        return ScreenAvx2;
-    case Kernel::Avx512:
-        return ScreenAvx512;
-#endif
-    default:
-        return ScreenScalar;
-    }
-}
-
 PixelRowFunction PixelFunction(Kernel kernel) {
     if (!Supported(kernel)) return PixelScalar;
     switch (kernel) {
@@ -87,8 +71,7 @@ PixelRowFunction PixelFunction(Kernel kernel) {
 
 void BlendScreenRow(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
                     size_t pixels, int32_t alpha) {
-    static const ScreenRowFunction fn = ScreenFunction(Best());
-    fn(screen, work, src, weights, pixels, alpha);
+    ScreenScalar(screen, work, src, weights, pixels, alpha);
 }
 
 void BlendPixelRow(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,

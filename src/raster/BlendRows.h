@@ -3,8 +3,9 @@
 //   a = weights[i] * alpha div 255
 //   out = (picture * a + screen * (256 - a)) shr 8
 // written over the screen pixel (32 bits, 0x00RRGGBB; the top byte is read as anything).
-// Several kernels compute exactly the same bits; the fastest one the CPU supports is chosen
-// at run time, and all of them stay reachable for tests and benchmarks.
+// The rows of the fades have several kernels that compute exactly the same bits; the fastest
+// one the CPU supports is chosen at run time, and all of them stay reachable for tests and
+// benchmarks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,10 +24,8 @@ Kernel Best();
 
 // A picture row of 24-bit pixels (B, G, R bytes) over screen pixels, as the alpha blending
 // bitmap draws: every screen pixel becomes the result, written as 0x00RRGGBB, and the result
-// also goes to work as 24-bit row data. alpha must lie in 0..255.
-using ScreenRowFunction = void (*)(uint32_t* screen, uint8_t* work, const uint8_t* src,
-                                   const uint8_t* weights, size_t pixels, int32_t alpha);
-ScreenRowFunction ScreenFunction(Kernel kernel); // the scalar one for an unsupported kind
+// also goes to work as 24-bit row data. alpha must lie in 0..255. The program's fades do not
+// take this way, so it has the portable kernel only.
 void BlendScreenRow(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
                     size_t pixels, int32_t alpha);
 

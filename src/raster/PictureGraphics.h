@@ -1,17 +1,21 @@
 #pragma once
-// The two kinds of Picture.Graphic the loader hands out: a picture decoded at load time, and
-// a picture that keeps its file data and decodes when drawn, only as large as the destination
-// needs (for codecs that decode smaller pictures cheaply: JPEG, and the formats whose codecs
-// average their rows straight down to the drawn size).
+// The two kinds of Picture.Graphic the loader hands out: a small picture decoded at load time,
+// and a picture that keeps its file and decodes when drawn, only as large as the part of the
+// destination that lies on the canvas (JPEG at the smallest DCT scale that covers it, WebP
+// through its scaled decoding, every codec streaming its rows through the same
+// nearest-neighbour stretch as the canvas).
 #include "Graphic.h"
 #include "PixelImage.h"
 #include "codecs/ImageCodec.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace lumadeck {
+
+class PictureFile;
 
 class PixelGraphic final : public TGraphic {
 public:
@@ -27,21 +31,30 @@ private:
 
 class ScaledGraphic final : public TGraphic {
 public:
-    // info is the upright size the codec's probe reported for data.
-    ScaledGraphic(const ImageCodec& codec, std::vector<uint8_t> data, const ImageInfo& info,
-                  DecodeProgress progress);
+    // info is the upright size the codec's probe reported for the file's bytes (file is open).
+    ScaledGraphic(const ImageCodec& codec, std::shared_ptr<PictureFile> file, const ImageInfo& info,
+                  DecodeProgress progress, std::function<void()> poll);
+    ~ScaledGraphic() override;
     int32_t Width() const override { return FInfo.Width; }
     int32_t Height() const override { return FInfo.Height; }
-    // Decodes at the smallest size covering dest (unless the last decode had that size
-    // already) and stretches that into dest. Throws Error on damaged data.
+    // Decodes the picture for dest unless the last decode serves already, and draws it: as
+    // decoded when that is no larger than the canvas, else stretched to dest by the codec,
+    // only the part on the canvas. Throws Error on damaged data.
     void Draw(Canvas& canvas, const TRect& dest) const override;
 
 private:
+    struct Decoded {
+        bool Stretched = false;        // stretched by the codec (else as decoded)
+        int32_t Width = 0, Height = 0; // the size decoded or stretched to
+        TRect Part;                    // the part of that it holds
+        PixelImage Image;
+    };
     const ImageCodec& FCodec;
-    std::vector<uint8_t> FData;
+    std::shared_ptr<PictureFile> FFile;
     ImageInfo FInfo;
     DecodeProgress FProgress;
-    mutable std::optional<PixelImage> FDecoded; // the last decode
+    std::function<void()> FPoll;
+    mutable std::optional<Decoded> FDecoded; // the last decode
 };
 
 } // namespace lumadeck

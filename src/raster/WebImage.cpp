@@ -1,55 +1,20 @@
 #include "WebImage.h"
 
 #include "Errors.h"
+#include "PictureFile.h"
 #include "PictureGraphics.h"
 #include "codecs/GifCodec.h"
 #include "codecs/JpegCodec.h"
 #include "codecs/PictureFormats.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+#include <memory>
 
 namespace lumadeck {
 namespace {
 
-// Larger than any picture file within the size limits (a 32-bit bitmap of 2^28 pixels).
-constexpr uint64_t kMaxFileSize = uint64_t{3} << 29;
-
-[[noreturn]] void CannotOpen(const std::string& fileName, int error) {
-    throw Error("Datei " + fileName + " kann nicht geöffnet werden. " + std::strerror(error));
-}
-
-struct FileCloser {
-    int fd;
-    ~FileCloser() { ::close(fd); }
-};
-
-// The whole file. Only regular files are read: a named pipe or a device in a picture folder
-// must not block or stream forever.
-std::vector<uint8_t> ReadPictureFile(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) CannotOpen(fileName, errno);
-    FileCloser closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) CannotOpen(fileName, errno);
-    if (!S_ISREG(st.st_mode)) CannotOpen(fileName, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    if (static_cast<uint64_t>(st.st_size) > kMaxFileSize) CannotOpen(fileName, EFBIG);
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) CannotOpen(fileName, errno);
-        if (n == 0) break; // the file shrank meanwhile
-        done += static_cast<size_t>(n);
-    }
-    data.resize(done);
-    return data;
-}
+// Pictures up to this many pixels are decoded whole when they are loaded (16 MiB), so their
+// damage shows at once; larger ones keep their file and decode when drawn, at the size drawn.
+constexpr int64_t kDecodeAtLoadPixels = int64_t{1} << 22;
 
 TProgressStage StageOf(DecodeStage stage) {
     switch (stage) {
@@ -73,26 +38,35 @@ void TPicture::LoadFromFile(const std::string& FileName) {
     const std::string extension = PictureFileExtension(FileName);
     const ImageCodec* codec = FindPictureFormat(extension);
     if (codec == nullptr) throw Error("Unbekannte Bilddateierweiterung (." + extension + ")");
-    std::vector<uint8_t> data = ReadPictureFile(FileName);
+    // The format is checked on the first bytes before the file is read.
+    auto file = std::make_shared<PictureFile>(FileName);
+    if (!codec->sniff(file->Head()))
+        throw Error("Datei " + FileName + " ist kein " + std::string(codec->name()) + "-Bild");
+    file->Open();
 
     // The progress event reaches whatever handler the control has when the decoder runs.
     TWebImage* owner = &FOwner;
+    DecodeOptions options;
+    // Between the reports of each percent the decoders poll; the handler hears a poll as the
+    // last report again, so it can give a long decode up at any row.
+    auto last = std::make_shared<std::pair<uint8_t, TRect>>();
+    options.Progress = [owner, last](DecodeStage stage, int percent, const ImageInfo& size) {
+        *last = {static_cast<uint8_t>(percent), Rect(0, 0, size.Width, size.Height)};
+        owner->Progress(StageOf(stage), last->first, last->second);
+    };
+    options.Poll = [owner, last] {
+        owner->Progress(TProgressStage::psRunning, last->first, last->second);
+    };
+    PictureFile* bytes = file.get();
+    options.Consumed = [bytes](size_t offset) { bytes->Release(offset); };
+    const ImageInfo info = codec->probe(file->Bytes(), options);
     std::unique_ptr<TGraphic> graphic;
-    if (codec->decodesScaled()) {
-        const ImageInfo info = codec->probe(data);
-        DecodeProgress progress = [owner](DecodeStage stage, int percent, const ImageInfo& size) {
-            owner->Progress(StageOf(stage), static_cast<uint8_t>(percent),
-                            Rect(0, 0, size.Width, size.Height));
-        };
-        graphic =
-            std::make_unique<ScaledGraphic>(*codec, std::move(data), info, std::move(progress));
+    if (!codec->decodesScaled() && int64_t{info.Width} * info.Height <= kDecodeAtLoadPixels) {
+        file->Rewind();
+        graphic = std::make_unique<PixelGraphic>(codec->decode(file->Bytes(), options));
     } else {
-        DecodeOptions options;
-        options.Progress = [owner](DecodeStage stage, int percent, const ImageInfo& size) {
-            owner->Progress(StageOf(stage), static_cast<uint8_t>(percent),
-                            Rect(0, 0, size.Width, size.Height));
-        };
-        graphic = std::make_unique<PixelGraphic>(codec->decode(data, options));
+        graphic = std::make_unique<ScaledGraphic>(
+            *codec, std::move(file), info, std::move(options.Progress), std::move(options.Poll));
     }
     FGraphic = std::move(graphic);
     FOwner.PictureChanged();

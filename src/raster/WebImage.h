@@ -4,12 +4,14 @@
 // and hands out the decoded picture as Picture.Graphic() for drawing onto canvases.
 //
 // The decoder is chosen by the file name's extension through the picture format table (bmp;
-// jpg, jpeg, jpe; gif; png; webp; heic, heif, hif, avif; tif, tiff; jxl; letter case ignored).
-// Every failure (unknown extension, unreadable file, damaged data) throws lumadeck::Error and
-// leaves the previously loaded picture in place. JPEG pictures and those of the formats beyond
-// the classic three keep their file data and decode when first drawn, only as large as the
-// destination rectangle needs; a damaged one fails at load where the damage shows in its
-// headers (or, for JPEG, its data ends early), otherwise when it is first drawn.
+// jpg, jpeg, jpe; gif; png; webp; heic, heif, hif, avif; tif, tiff; jxl; letter case ignored)
+// and the file's first bytes must be that format's. Every failure (unknown extension,
+// unreadable file, another format, damaged data) throws lumadeck::Error and leaves the
+// previously loaded picture in place. Small bitmaps and GIFs are decoded whole at load. JPEG
+// pictures, those of the formats beyond the classic three, and bitmaps and GIFs of more than
+// 4 megapixels keep their file (mapped when it is large, never read whole) and decode when
+// drawn, only as large as the part of the destination on the canvas needs; their headers are
+// checked at load, damage in their data shows when they are first drawn.
 //
 // Not thread-aware: create it on one thread, then use it from one thread at a time.
 #include "Geometry.h"
@@ -28,7 +30,9 @@ enum class TProgressStage { psStarting, psRunning, psEnding };
 
 // Fired synchronously by the decoders while they decode a picture: stage, percentage done,
 // whether the caller should redraw now, the area of the picture concerned and a message.
-// JPEG pictures decode when first drawn, so for them it fires during drawing.
+// Pictures that decode when drawn fire it during drawing. Between two percentages it fires
+// again with the last one at every row, so a handler that throws (to give the decode up)
+// ends any decode within a row's time.
 using TProgressEvent =
     std::function<void(TWebImage& Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
                        const TRect& R, const std::string& Msg)>;

@@ -6,8 +6,7 @@ namespace lumadeck {
 
 const TSettingRow* FindSetting(std::string_view Name) {
     for (const TSettingRow& Row : Settings)
-        if (std::string_view(Row.Name) == Name)
-            return &Row;
+        if (std::string_view(Row.Name) == Name) return &Row;
     return nullptr;
 }
 

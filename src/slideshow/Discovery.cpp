@@ -1,17 +1,22 @@
 #include "Discovery.h"
 
+#include "AsciiCase.h"
 #include "Clock.h"
 #include "FileUtils.h"
 #include "FolderListing.h"
+#include "PictureCatalog.h"
 #include "Registry.h"
 #include "Settings.h"
 #include "SlideShowThread.h"
 #include "StrUtilsEx.h"
+#include "Utf8.h"
 #include "codecs/PictureFormats.h"
 
 #include <algorithm>
 #include <clocale>
 #include <cwctype>
+#include <gnu/libc-version.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <unordered_set>
 #include <wchar.h>
@@ -25,12 +30,7 @@ bool IsPictureFileName(const std::string& name) {
 namespace {
 
 bool IsSkippedFolder(const std::string& name) {
-    if (name.size() != 5 && name.size() != 6) return false;
-    std::string lower = name;
-    for (char& ch : lower) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return lower == "thumbs" || lower == "pages";
+    return EqualsIgnoringAsciiCase(name, "thumbs") || EqualsIgnoringAsciiCase(name, "pages");
 }
 
 // One folder being scanned: its path (ending in '/', or empty) and its entries.
@@ -44,6 +44,15 @@ struct Frame {
 
 void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
                       const StopSignal* stop) {
+    FindPictureFiles(
+        folder, pictures, stop,
+        [stop](const std::string& path, TFolderIdentity& id, std::vector<TFolderEntry>& entries) {
+            return ListFolder(path, id, entries, stop);
+        });
+}
+
+void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
+                      const StopSignal* stop, const TFolderLister& list) {
     std::unordered_set<TFolderIdentity, TFolderIdentityHash> scanned;
     // An explicit stack instead of recursion: a tree of any depth cannot overflow the
     // thread's stack.
@@ -51,7 +60,7 @@ void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictu
     auto enter = [&](std::string path) {
         Frame f;
         TFolderIdentity id;
-        if (!ListFolder(path, id, f.Entries, stop)) return;
+        if (!list(path, id, f.Entries)) return;
         if (!scanned.insert(id).second) return; // reached again through a link
         f.Path = std::move(path);
         stack.push_back(std::move(f));
@@ -102,43 +111,13 @@ locale_t UserLocale() {
 std::wstring DecodeUtf8(const std::string& s) {
     std::wstring out;
     out.reserve(s.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        uint32_t cp = 0;
-        size_t len = 0;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) {
-                ok = false;
-            } else {
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            }
-        }
-        if (ok) {
-            static constexpr uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= minimum[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (ok) {
-            out.push_back(static_cast<wchar_t>(cp));
-            i += len;
+    for (size_t i = 0; i < s.size();) {
+        const Utf8Sequence seq = DecodeUtf8At(s, i);
+        if (seq.Length > 0) {
+            out.push_back(static_cast<wchar_t>(seq.CodePoint));
+            i += seq.Length;
         } else {
-            out.push_back(static_cast<wchar_t>(0xDC00 + b));
+            out.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(s[i])));
             ++i;
         }
     }
@@ -164,7 +143,25 @@ std::wstring CollationKey(const std::string& path, locale_t loc) {
 
 } // namespace
 
-void SortPicturesByName(std::vector<std::string>& pictures) {
+namespace {
+
+// Thrown by the sort's comparison once a stop is requested; never leaves this file.
+struct SortStopped {};
+
+// Whether a stop has been requested, looked at every 1024th call only.
+class StopPoll {
+public:
+    explicit StopPoll(const StopSignal* stop) : FStop(stop) {}
+    bool operator()() { return FStop != nullptr && (++FCalls & 1023) == 0 && FStop->Requested(); }
+
+private:
+    const StopSignal* FStop;
+    uint32_t FCalls = 0;
+};
+
+} // namespace
+
+void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* stop) {
     const locale_t loc = UserLocale();
     struct Item {
         std::wstring Key;
@@ -172,26 +169,65 @@ void SortPicturesByName(std::vector<std::string>& pictures) {
     };
     std::vector<Item> items;
     items.reserve(pictures.size());
-    for (std::string& p : pictures)
-        items.push_back(Item{CollationKey(p, loc), std::move(p)});
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.Key < b.Key; });
+    StopPoll stopped(stop);
+    // The keys, then the sort: both long for a large list, so both give up at a stop and leave
+    // the paths as they are at that moment.
+    size_t keyed = 0;
+    for (; keyed < pictures.size() && !stopped(); ++keyed)
+        items.push_back(Item{CollationKey(pictures[keyed], loc), std::move(pictures[keyed])});
+    if (keyed == pictures.size()) {
+        try {
+            std::sort(items.begin(), items.end(), [&stopped](const Item& a, const Item& b) {
+                if (stopped()) throw SortStopped{};
+                return a.Key < b.Key;
+            });
+        } catch (const SortStopped&) {
+            // Every item is still there, in some order.
+        }
+    }
     for (size_t i = 0; i < items.size(); ++i)
         pictures[i] = std::move(items[i].Path);
 }
 
-int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name) {
+int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,
+                          const StopSignal* stop) {
     const locale_t loc = UserLocale();
     const std::wstring wanted = CollationKey(name, loc);
-    for (size_t i = 0; i < pictures.size(); ++i) {
+    StopPoll stopped(stop);
+    for (size_t i = 0; i < pictures.size() && !stopped(); ++i) {
         if (CollationKey(pictures[i], loc) == wanted) return static_cast<int32_t>(i);
     }
     return -1;
 }
 
+int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name) {
+    const locale_t loc = UserLocale();
+    const std::wstring wanted = CollationKey(name, loc);
+    const auto at = std::partition_point(sorted.begin(), sorted.end(), [&](const std::string& p) {
+        return CollationKey(p, loc) < wanted;
+    });
+    if (at == sorted.end() || CollationKey(*at, loc) != wanted) return -1;
+    return static_cast<int32_t>(at - sorted.begin());
+}
+
+std::string CollationIdentity() {
+    const locale_t loc = UserLocale();
+    std::string id = "collate=";
+    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_COLLATE), loc);
+    id += ";ctype=";
+    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_CTYPE), loc);
+    id += ";libc=";
+    id += gnu_get_libc_version();
+    return id;
+}
+
 // --- The worker's side -------------------------------------------------------------------------
 
 void TSlideShowThread::FindPictures(const std::string& folder) {
+    if (FCatalog) {
+        FCatalog->Scan(FPictures, FParts.Stop.get()); // also fills the picture index
+        return;
+    }
     FindPictureFiles(folder, FPictures, FParts.Stop.get());
 }
 
@@ -201,14 +237,17 @@ void TSlideShowThread::OrderPictures() {
         ShuffleStrings(FPictures);
         return;
     }
-    SortPicturesByName(FPictures);
+    // The index may hold them sorted already.
+    if (!FPicturesSorted) SortPicturesByName(FPictures, FParts.Stop.get());
+    if (Terminated()) return;
     const std::string last = RegReadString(SettingsKey, LastPictureName, "");
-    const int32_t at = FindPictureByName(FPictures, last);
+    const int32_t at = FindPictureInSortedList(FPictures, last);
     if (at >= 0) FPictureIndex = at;
 }
 
 void TSlideShowThread::PassBookkeeping() {
     if (FShownThisPass == static_cast<int32_t>(FPictures.size())) {
+        TakeRescannedPictures();
         if (FRandomOrder) ShuffleStrings(FPictures);
         FShownThisPass = 0;
     }

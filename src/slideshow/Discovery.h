@@ -1,7 +1,10 @@
 #pragma once
 // Building and ordering the picture list: the folder scan and the name order with its
 // resume point. Free functions, so the scan can also be measured on its own.
+#include "FolderListing.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +28,30 @@ bool IsPictureFileName(const std::string& name);
 void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
                       const StopSignal* stop);
 
-// Sorts by full path with letter case ignored, in the collation of the user's locale.
-void SortPicturesByName(std::vector<std::string>& pictures);
+// How a scan lists one folder (path ends in '/', or is empty): like ListFolder, true with the
+// folder's identity and entries, or false when it cannot be read.
+using TFolderLister = std::function<bool(const std::string& path, TFolderIdentity& identity,
+                                         std::vector<TFolderEntry>& entries)>;
+
+// The same scan with the listings taken from list (for example from a stored copy).
+void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictures,
+                      const StopSignal* stop, const TFolderLister& list);
+
+// Sorts by full path with letter case ignored, in the collation of the user's locale. The stop
+// signal (may be null) is looked at all along; a stop leaves the entries in some order.
+void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* stop = nullptr);
 
 // Position of the first entry equal to name with letter case ignored (the comparison of
-// SortPicturesByName), or -1.
-int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name);
+// SortPicturesByName), or -1 (also when a stop comes first).
+int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,
+                          const StopSignal* stop = nullptr);
+
+// The same for a list in the order of SortPicturesByName, by halving (a few comparisons
+// instead of one per entry).
+int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name);
+
+// Names what the order of SortPicturesByName depends on (the user's collation and character
+// classes, the C library): a list sorted under the same identity is sorted now.
+std::string CollationIdentity();
 
 } // namespace lumadeck

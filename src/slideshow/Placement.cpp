@@ -180,6 +180,7 @@ bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
             // The decoded picture would otherwise stay in the loader for as long as the next
             // pictures come decoded ahead.
             FLoader = std::make_unique<TWebImage>();
+            GiveUpDecodesAtStop(*FLoader);
         }
         prepared.reset();
         Trace(TShowEvent::Composed);

@@ -1,5 +1,7 @@
 #include "SlideShowThread.h"
 
+#include "Errors.h"
+#include "PictureCatalog.h"
 #include "Prefetch.h"
 #include "Surface.h"
 #include "UiBridge.h"
@@ -31,6 +33,18 @@ void LowerThreadPriority() {
 TSlideShowThread::TSlideShowThread(const TSlideShowProperties& show, Parts parts)
     : FLoader(std::make_unique<TWebImage>()), FShow(show), FParts(std::move(parts)) {
     FLoader->AutoSize = true;
+    GiveUpDecodesAtStop(*FLoader);
+}
+
+void TSlideShowThread::GiveUpDecodesAtStop(TWebImage& loader) const {
+    // The slideshow's own progress handler: a decode in progress (a file's check, a large
+    // JPEG's input pass, the rows of any picture) gives up once a stop is requested, so the
+    // worker never finishes a long decode nobody will see.
+    std::shared_ptr<StopSignal> stop = FParts.Stop;
+    loader.OnProgress = [stop](TWebImage&, TProgressStage, uint8_t, bool, const TRect&,
+                               const std::string&) {
+        if (stop && stop->Requested()) throw Error("angehalten");
+    };
 }
 
 TSlideShowThread::~TSlideShowThread() = default;
@@ -101,10 +115,12 @@ void TSlideShowThread::Execute() {
     FShownThisPass = 0;
     PaintBackground();
     if (IsAlbum()) LayoutAlbumGrid();
-    const TRect banner = ShowBanner();
-    FindPictures(FShow.Folder);
+    // The banner only while a scan runs: a list the index holds is there at once.
+    const bool indexed = TakePicturesFromIndex();
+    const TRect banner = indexed ? TRect{} : ShowBanner();
+    if (!indexed) FindPictures(FShow.Folder);
     OrderPictures();
-    EraseBanner(banner);
+    if (!indexed) EraseBanner(banner);
     if (FPictures.empty()) {
         // Asked for even after a stop during the scan; the bridge cancels it when the program
         // is ending.
@@ -128,6 +144,8 @@ void TSlideShowThread::ShowNext() {
     FFailedInARow = shown ? 0 : FFailedInARow + 1;
     if (FFailedInARow >= FPictures.size()) {
         FFailedInARow = 0;
+        // A new list from the picture index goes on at once.
+        if (TakeRescannedPicturesAfterFailures()) return;
         FLastTick = FParts.TheClock->Now();
         Delay(static_cast<uint32_t>(FSeconds) * 1000u);
     }

@@ -13,6 +13,7 @@
 #include "Bitmap.h"
 #include "Clock.h"
 #include "Geometry.h"
+#include "PictureIndex.h"
 #include "SlideShow.h"
 
 #include <cstdint>
@@ -28,6 +29,7 @@ class Surface;
 class TWebImage;
 class UiBridge;
 class PicturePrefetcher;
+class PictureCatalog;
 struct PreparedPicture;
 
 // The message shown when the scan finds nothing, and its title.
@@ -67,6 +69,8 @@ public:
         std::shared_ptr<Clock> TheClock;
         std::shared_ptr<UiBridge> Bridge;
         std::shared_ptr<StopSignal> Stop;
+        // Where the picture index is kept; empty: the show scans without one.
+        std::string PictureIndexFolder = DefaultPictureIndexFolder();
     };
 
     // Created suspended: show is the control's settings, copied now (the control may be gone
@@ -119,6 +123,19 @@ public:
     // After each picture drawn: at the end of a pass reshuffle (random order) and restart the
     // count.
     void PassBookkeeping();
+
+    // --- Picture index -----------------------------------------------------------------------
+    // Fills FPictures from the picture index when it knows the folder (then no scan is needed,
+    // and the index is refreshed in the background); false when it does not. Makes FCatalog,
+    // through which FindPictures then scans and fills the index.
+    bool TakePicturesFromIndex();
+    // At the end of a pass: the list of a rescan that found changes replaces FPictures, and in
+    // sorted order the show goes on after the picture just shown. True when it did.
+    bool TakeRescannedPictures();
+    // After a whole list's length of pictures that could not be shown (ShowNext has moved on
+    // past the last one): the rescanned list, if there is one, starts a new pass, since the
+    // old one may name only files that are gone. True when it did.
+    bool TakeRescannedPicturesAfterFailures();
 
     // --- Placement and drawing ------------------------------------------------------------------
     // Loads, places, composes and fades in one picture, waits, and clears or dims. Returns
@@ -178,6 +195,10 @@ public:
     uint16_t FScreenHeight = 0;
     uint16_t FScreenWidth = 0;
     std::shared_ptr<Surface> FSurface;
+    // The picture index for FShow.Folder, once TakePicturesFromIndex has found one usable.
+    std::unique_ptr<PictureCatalog> FCatalog;
+    // FPictures came from the index already in name order.
+    bool FPicturesSorted = false;
 
     // Decoding ahead: while a picture is on the screen, the next one may be decoded on another
     // thread. Off by default; Resume switches it on where a second core exists. Takes effect
@@ -196,6 +217,8 @@ private:
         if (OnShowEvent) OnShowEvent(e);
     }
     bool ShowPictureSteps(const std::string& path);
+    // Makes the decodes of loader end with an error once a stop is requested.
+    void GiveUpDecodesAtStop(TWebImage& loader) const;
     // Starts decoding the picture after FPictureIndex ahead.
     void PrepareNext();
 

@@ -4,7 +4,6 @@
 #include "FileUtils.h"
 
 #include <QWidget>
-#include <dlfcn.h>
 
 namespace lumadeck {
 namespace {
@@ -34,23 +33,19 @@ std::string WithExtension(const std::string& file, const char* extension) {
     return file.substr(0, file.size() - FileExtension(file).size()) + extension;
 }
 
-using HtmlHelpEntry = WindowHandle (*)(WindowHandle, const char*, unsigned, std::uintptr_t);
-
 } // namespace
 
-void* THelpEngine::LoadLibrary(const std::string& name) {
-    return ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+// This system has no HTML Help library: loading it always fails, so the router reports failure
+// and the caller falls back to the help page in the browser.
+void* THelpEngine::LoadLibrary(const std::string&) {
+    return nullptr;
 }
 
-HtmlHelpFunc THelpEngine::GetProcAddress(void* library, const std::string& name) {
-    void* symbol = ::dlsym(library, name.c_str());
-    if (!symbol) return {};
-    return reinterpret_cast<HtmlHelpEntry>(symbol);
+HtmlHelpFunc THelpEngine::GetProcAddress(void*, const std::string&) {
+    return {};
 }
 
-void THelpEngine::FreeLibrary(void* library) {
-    ::dlclose(library);
-}
+void THelpEngine::FreeLibrary(void*) {}
 
 bool THelpEngine::WinHelp(WindowHandle, const std::string&, unsigned, HelpData) {
     return false; // no WinHelp on this system

@@ -32,8 +32,9 @@ inline constexpr unsigned HH_CLOSE_ALL = 18;
 using HtmlHelpFunc = std::function<WindowHandle(WindowHandle window, const char* file,
                                                 unsigned command, std::uintptr_t data)>;
 
-// What the router needs of the system's help engines. The default one loads libraries with
-// dlopen and has no WinHelp. Tests put their own in to see the calls.
+// What the router needs of the system's help engines. The default one is this system's: it has
+// neither the HTML Help library nor WinHelp, so every load and every WinHelp call fails. Tests
+// put their own in to see the calls.
 class THelpEngine {
 public:
     virtual ~THelpEngine() = default;

@@ -1,5 +1,6 @@
 #include "FileUtils.h"
 
+#include "AsciiCase.h"
 #include "FolderEntries.h"
 #include "PathDelim.h"
 #include "StrUtilsEx.h"
@@ -7,29 +8,6 @@
 #include <string>
 
 namespace lumadeck {
-
-namespace {
-
-constexpr char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-// a equals b with ASCII letter case ignored; lowerB must already be lower case.
-bool EqualsFolded(std::string_view a, std::string_view lowerB) {
-    if (a.size() != lowerB.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != lowerB[i]) return false;
-    return true;
-}
-
-bool EqualsFoldedBoth(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
-} // namespace
 
 bool FolderExists(std::string_view path) {
     if (path.size() < 2 && path != std::string_view(&PathDelim, 1)) return false;
@@ -51,7 +29,7 @@ bool FolderExists(std::string_view path) {
     const std::string_view wanted = whole.substr(parent.size(), whole.size() - parent.size() - 1);
     return VisitFolderEntries(parent, [&](const FolderEntry& entry) {
         if (parent == whole) return true; // a root exists once it lists anything
-        return !wanted.empty() && EqualsFoldedBoth(entry.Name, wanted) && entry.IsFolder();
+        return !wanted.empty() && EqualsIgnoringAsciiCase(entry.Name, wanted) && entry.IsFolder();
     });
 }
 
@@ -64,16 +42,16 @@ std::string_view FileExtension(std::string_view fileName) {
 }
 
 bool IsBitmapFile(std::string_view fileName) {
-    return EqualsFolded(FileExtension(fileName), ".bmp");
+    return EqualsIgnoringAsciiCase(FileExtension(fileName), ".bmp");
 }
 
 bool IsJpegFile(std::string_view fileName) {
     const std::string_view ext = FileExtension(fileName);
-    return EqualsFolded(ext, ".jpg") || EqualsFolded(ext, ".jpeg");
+    return EqualsIgnoringAsciiCase(ext, ".jpg") || EqualsIgnoringAsciiCase(ext, ".jpeg");
 }
 
 bool IsGifFile(std::string_view fileName) {
-    return EqualsFolded(FileExtension(fileName), ".gif");
+    return EqualsIgnoringAsciiCase(FileExtension(fileName), ".gif");
 }
 
 } // namespace lumadeck

@@ -1,5 +1,6 @@
 #include "StrUtilsEx.h"
 
+#include "AsciiCase.h"
 #include "PathDelim.h"
 #include "Random.h"
 
@@ -10,18 +11,14 @@ namespace lumadeck {
 
 namespace {
 
-constexpr char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // 0-based index of the first case-insensitive (ASCII) match of sub in s at or after from.
 size_t FindFolded(std::string_view sub, std::string_view s, size_t from) {
     const size_t m = sub.size();
-    const char first = FoldAscii(sub[0]);
+    const char first = LowerAscii(sub[0]);
     for (size_t i = from; i + m <= s.size(); ++i) {
-        if (FoldAscii(s[i]) != first) continue;
+        if (LowerAscii(s[i]) != first) continue;
         size_t k = 1;
-        while (k < m && FoldAscii(s[i + k]) == FoldAscii(sub[k]))
+        while (k < m && LowerAscii(s[i + k]) == LowerAscii(sub[k]))
             ++k;
         if (k == m) return i;
     }
@@ -67,30 +64,56 @@ void ShuffleStrings(std::vector<std::string>& list) {
     ShuffleStringsFromCurrentSeed(list);
 }
 
+namespace {
+
+// Position (0-based) of the rank-th (1-based) set bit of bits, which has at least rank set.
+unsigned SelectBit(uint64_t bits, uint32_t rank) {
+    while (--rank != 0)
+        bits &= bits - 1; // drop the lowest set bit
+    return static_cast<unsigned>(std::countr_zero(bits));
+}
+
+} // namespace
+
 void ShuffleStringsFromCurrentSeed(std::vector<std::string>& list) {
     // Each draw picks the i-th of the items still left, in their original order. Instead of
-    // deleting from the list (quadratic for a large picture list), a Fenwick tree over the
-    // original positions counts the items left and finds the i-th one in O(log n).
+    // deleting from the list (quadratic for a large picture list), one bit per original
+    // position marks the items left, and a Fenwick tree over the 64-bit words of those bits
+    // counts them: the i-th item is found in O(log(n / 64)) steps in a tree small enough to
+    // stay in the cache (a million pictures: 64 KB), then within its word.
     const size_t n = list.size();
-    std::vector<uint32_t> tree(n + 1);
-    for (size_t i = 1; i <= n; ++i)
-        tree[i] = static_cast<uint32_t>(i & (~i + 1)); // every item present
-    const size_t topStep = n == 0 ? 0 : std::bit_floor(n);
+    const size_t words = (n + 63) / 64;
+    std::vector<uint64_t> left(words, ~uint64_t{0});
+    if (n % 64 != 0) left.back() = (uint64_t{1} << (n % 64)) - 1;
+    std::vector<uint32_t> tree(words + 1);
+    for (size_t i = 1; i <= words; ++i) {
+        tree[i] += static_cast<uint32_t>(std::popcount(left[i - 1]));
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= words) tree[parent] += tree[i];
+    }
+    const size_t topStep = words == 0 ? 0 : std::bit_floor(words);
 
-    std::vector<std::string> shuffled;
-    shuffled.reserve(n);
-    for (size_t left = n; left > 0; --left) {
-        uint32_t rank = static_cast<uint32_t>(Random(static_cast<int32_t>(left))) + 1;
-        size_t pos = 0; // ends one before the position holding the rank-th item left
+    std::vector<uint32_t> order(n);
+    for (size_t k = 0, remaining = n; remaining > 0; ++k, --remaining) {
+        uint32_t rank = static_cast<uint32_t>(Random(static_cast<int32_t>(remaining))) + 1;
+        size_t w = 0; // ends one before the word holding the rank-th item left
         for (size_t step = topStep; step > 0; step >>= 1) {
-            if (pos + step <= n && tree[pos + step] < rank) {
-                pos += step;
-                rank -= tree[pos];
+            if (w + step <= words && tree[w + step] < rank) {
+                w += step;
+                rank -= tree[w];
             }
         }
-        shuffled.push_back(std::move(list[pos]));
-        for (size_t i = pos + 1; i <= n; i += i & (~i + 1))
+        const unsigned bit = SelectBit(left[w], rank);
+        left[w] &= ~(uint64_t{1} << bit);
+        for (size_t i = w + 1; i <= words; i += i & (~i + 1))
             --tree[i];
+        order[k] = static_cast<uint32_t>(w * 64 + bit);
+    }
+    std::vector<std::string> shuffled;
+    shuffled.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 8 < n) __builtin_prefetch(&list[order[k + 8]]);
+        shuffled.push_back(std::move(list[order[k]]));
     }
     list.swap(shuffled);
 }

@@ -1,5 +1,6 @@
 #include "WebUtils.h"
 
+#include "AsciiCase.h"
 #include "FileUtils.h"
 #include "FolderEntries.h"
 #include "PathDelim.h"
@@ -17,12 +18,6 @@ std::mutex readerMutex;
 std::shared_ptr<const SystemRegistryReader>& ReaderSlot() {
     static std::shared_ptr<const SystemRegistryReader> reader = MakeSystemRegistryReader();
     return reader;
-}
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 // The first folder of the list that exists, or empty.

@@ -58,7 +58,7 @@ protected:
     void TearDown() override {
         Form.reset();
         Bridge->Shutdown();
-        TSlideShow::WaitForWorkers(std::chrono::seconds(5));
+        TSlideShow::WaitForWorkers(std::chrono::seconds(10));
     }
     void Create(std::vector<std::string> args) {
         Form = std::make_unique<TMainForm>(std::move(args), Bridge, System);

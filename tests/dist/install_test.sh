@@ -40,6 +40,7 @@ grep -q 'Exec=lumadeck /c' "$prefix/share/applications/lumadeck-settings.desktop
   fail "the desktop entry does not open the options dialog"
 
 export XDG_CONFIG_HOME=$TMP_ROOT/config   # no settings: every default
+export XDG_CACHE_HOME=$TMP_ROOT/cache     # a picture index of its own
 start_xvfb 800x600
 shows_samples "$prefix/bin/lumadeck"
 

@@ -169,7 +169,7 @@ open_test_window() {
   convert -size "$size" xc:white "$TMP_ROOT/$1.png"
   display -geometry "$2" -title "$1" "$TMP_ROOT/$1.png" >/dev/null 2>&1 &
   PIDS+=($!)
-  for i in $(seq 1 50); do
+  for i in $(seq 1 100); do
     id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && break
     sleep 0.1

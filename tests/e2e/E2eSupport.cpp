@@ -30,17 +30,6 @@ bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeou
     }
 }
 
-TempDir::TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "lumadeck-e2e-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = templ;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-}
-
 namespace {
 
 int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -141,7 +130,7 @@ XServer::XServer(std::vector<std::string> screens) {
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not start");
-    FName = ":" + number.substr(0, number.find('\n'));
+    FName = ':' + number.substr(0, number.find('\n'));
     FDisplay = XOpenDisplay(FName.c_str());
     if (!FDisplay) throw std::runtime_error("cannot open " + FName);
     XSetErrorHandler(IgnoreErrors);
@@ -286,26 +275,6 @@ void WriteHive(const std::string& configHome, const std::vector<HiveValue>& valu
             out << '"' << escaped << "\"\n";
         }
     }
-}
-
-void WriteBmp(const std::string& path, int w, int h, uint32_t rgb) {
-    std::ofstream f(path, std::ios::binary);
-    const uint32_t row = (uint32_t(w) * 3 + 3) & ~3u, size = row * h;
-    auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            f.put(char((v >> (8 * i)) & 0xFF));
-    };
-    f << "BM";
-    put(54 + size, 4), put(0, 4), put(54, 4), put(40, 4), put(w, 4), put(h, 4), put(1, 2),
-        put(24, 2), put(0, 4), put(size, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
-    std::string line(row, '\0');
-    for (int x = 0; x < w; ++x) {
-        line[x * 3] = char(rgb & 0xFF);
-        line[x * 3 + 1] = char((rgb >> 8) & 0xFF);
-        line[x * 3 + 2] = char((rgb >> 16) & 0xFF);
-    }
-    for (int y = 0; y < h; ++y)
-        f.write(line.data(), line.size());
 }
 
 bool Keys(const XServer& x, const std::string& keys) {

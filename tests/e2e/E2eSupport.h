@@ -1,6 +1,9 @@
 #pragma once
 // What the end-to-end tests need: an Xvfb of their own, a settings hive and picture folder in a
 // temporary folder, the real program started as a child process, screenshots and input.
+#include "PictureWriters.h"
+#include "TempDir.h"
+
 #include <X11/Xlib.h>
 #include <array>
 #include <chrono>
@@ -20,15 +23,7 @@ using Clock = std::chrono::steady_clock;
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
 
 // A temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return FPath; }
-
-private:
-    std::string FPath;
-};
+using lumadeck::test_support::TempDir;
 
 // An Xvfb server of its own (the display number chosen by the server, -displayfd).
 class XServer {
@@ -93,8 +88,9 @@ HiveValue Str(std::string name, std::string text);
 HiveValue Num(std::string name, uint32_t number);
 void WriteHive(const std::string& configHome, const std::vector<HiveValue>& values);
 
-// A 24-bit BMP filled with one colour (0xRRGGBB).
-void WriteBmp(const std::string& path, int w, int h, uint32_t rgb);
+// Picture files, for example a 24-bit BMP filled with one colour (0xRRGGBB).
+using lumadeck::test_support::WriteBmp;
+using lumadeck::test_support::WriteJpeg;
 
 // Input through the XTEST extension (xdotool), e.g. Keys("alt+x").
 bool Keys(const XServer& x, const std::string& keys);

@@ -1,6 +1,9 @@
 #include "FolderListing.h"
 
+#include "TempDir.h"
+
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,15 +18,10 @@ namespace fs = std::filesystem;
 
 class ListingFolder : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/lumadeck-listing-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FRoot = pattern;
-    }
-    void TearDown() override { fs::remove_all(FRoot); }
     void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
-    fs::path FRoot;
+    test_support::TempDir FDir;
+    fs::path FRoot = FDir.Path();
 };
 
 TEST_F(ListingFolder, EveryEntryWithItsKindLinksResolved) {
@@ -107,6 +105,28 @@ TEST_F(ListingFolder, EmptyPathListsTheCurrentFolder) {
     ASSERT_TRUE(ok);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].Name, "here.bmp");
+}
+
+TEST_F(ListingFolder, AFolderIsLookedAtWithoutListingIt) {
+    fs::create_directory(FRoot / "sub");
+    fs::create_directory_symlink(FRoot / "sub", FRoot / "link");
+    Touch(FRoot / "file");
+    struct timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (FRoot / "sub").c_str(), times, 0), 0);
+
+    TFolderIdentity listed, looked, viaLink;
+    std::vector<TFolderEntry> entries;
+    int64_t listedNs = 0, lookedNs = 0, linkNs = 0;
+    ASSERT_TRUE(ListFolder((FRoot / "sub").string(), listed, entries, nullptr, &listedNs));
+    ASSERT_TRUE(StatFolder((FRoot / "sub").string(), looked, lookedNs));
+    ASSERT_TRUE(StatFolder((FRoot / "link").string(), viaLink, linkNs)); // links followed
+    EXPECT_EQ(looked, listed);
+    EXPECT_EQ(viaLink, listed);
+    EXPECT_EQ(lookedNs, 1'000'000'000'123'456'789);
+    EXPECT_EQ(listedNs, lookedNs);
+    EXPECT_EQ(linkNs, lookedNs);
+    EXPECT_FALSE(StatFolder((FRoot / "file").string(), looked, lookedNs));
+    EXPECT_FALSE(StatFolder((FRoot / "missing").string(), looked, lookedNs));
 }
 
 } // namespace

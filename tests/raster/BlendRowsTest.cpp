@@ -1,5 +1,8 @@
-// Every blend kernel this CPU runs against the plain formula, one channel at a time.
+// Every blend kernel this CPU runs against the plain formula, one channel at a time, on rows
+// that end where their memory ends.
 #include "BlendRows.h"
+
+#include "GuardedBuffer.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -30,51 +33,48 @@ const size_t Lengths[] = {1,  2,  3,  4,  5,  7,  8,  9,  10,  11,  15,
                           16, 17, 31, 32, 33, 47, 64, 65, 333, 1500};
 const int32_t Alphas[] = {0, 1, 64, 128, 254, 255};
 
-TEST(BlendKernels, ScreenKernelsEqualTheReference) {
-    // The kernels DrawBlended runs on a canvas's 32-bit pixels with a 24-bit picture: the same
-    // bits as the formula on the screen and in the work row, whatever the top byte of a screen
-    // pixel holds; nothing beyond the row is touched.
+// Every row below is an allocation of its own that ends where the row ends, with a guard page
+// behind it: a kernel that reads or writes even one pixel past the row faults.
+using test_support::Guarded;
+
+TEST(BlendKernels, ScreenRowEqualsTheReference) {
+    // The way DrawBlended runs on a canvas's 32-bit pixels with a 24-bit picture: the same bits
+    // as the formula on the screen and in the work row, whatever the top byte of a screen pixel
+    // holds.
     std::mt19937 rng(99);
-    for (blend::Kernel kernel : blend::SupportedKernels()) {
-        const blend::ScreenRowFunction fn = blend::ScreenFunction(kernel);
-        for (int32_t alpha : Alphas) {
-            size_t tested = 0;
-            for (int round = 0; round < 5; ++round)
-                for (size_t n : Lengths) {
-                    std::vector<uint8_t> src(3 * n + 64), weights(n + 64), work(3 * n + 64, 0xCD);
-                    std::vector<uint32_t> screen(n + 16, 0xABABABAB);
-                    for (auto& v : src)
-                        v = static_cast<uint8_t>(rng());
-                    for (auto& v : weights)
-                        v = MaskWeight(rng);
-                    if (round == 1) std::fill(weights.begin(), weights.begin() + n / 2, 0);
-                    for (size_t i = 0; i < n; ++i)
-                        screen[i] = rng(); // random top bytes as well
-                    const std::vector<uint32_t> before = screen;
-                    fn(screen.data(), work.data(), src.data(), weights.data(), n, alpha);
-                    for (size_t i = 0; i < n; ++i) {
-                        const uint32_t want = ReferencePixel(
-                            before[i], src[3 * i] | src[3 * i + 1] << 8 | src[3 * i + 2] << 16,
-                            weights[i], alpha);
-                        ASSERT_EQ(screen[i], want)
-                            << blend::Name(kernel) << " alpha " << alpha << " n " << n << " @" << i;
-                        ASSERT_EQ(work[3 * i] | work[3 * i + 1] << 8 | work[3 * i + 2] << 16, want)
-                            << blend::Name(kernel) << " alpha " << alpha << " n " << n << " @" << i;
-                    }
-                    for (size_t i = n; i < screen.size(); ++i)
-                        ASSERT_EQ(screen[i], 0xABABABABu) << blend::Name(kernel) << " n " << n;
-                    for (size_t i = 3 * n; i < work.size(); ++i)
-                        ASSERT_EQ(work[i], 0xCD) << blend::Name(kernel) << " n " << n;
-                    tested += n;
+    for (int32_t alpha : Alphas) {
+        size_t tested = 0;
+        for (int round = 0; round < 5; ++round)
+            for (size_t n : Lengths) {
+                Guarded<uint8_t> src(3 * n), weights(n), work(3 * n);
+                Guarded<uint32_t> screen(n);
+                for (auto& v : src)
+                    v = static_cast<uint8_t>(rng());
+                for (auto& v : weights)
+                    v = MaskWeight(rng);
+                if (round == 1) std::fill(weights.begin(), weights.begin() + n / 2, 0);
+                for (auto& p : screen)
+                    p = rng(); // random top bytes as well
+                const std::vector<uint32_t> before(screen.begin(), screen.end());
+                blend::BlendScreenRow(screen.data(), work.data(), src.data(), weights.data(), n,
+                                      alpha);
+                for (size_t i = 0; i < n; ++i) {
+                    const uint32_t want = ReferencePixel(
+                        before[i], src[3 * i] | src[3 * i + 1] << 8 | src[3 * i + 2] << 16,
+                        weights[i], alpha);
+                    ASSERT_EQ(screen[i], want) << "alpha " << alpha << " n " << n << " @" << i;
+                    ASSERT_EQ(work[3 * i] | work[3 * i + 1] << 8 | work[3 * i + 2] << 16, want)
+                        << "alpha " << alpha << " n " << n << " @" << i;
                 }
-            EXPECT_GE(tested, 10000u);
-        }
+                tested += n;
+            }
+        EXPECT_GE(tested, 10000u);
     }
 }
 
 TEST(BlendKernels, PixelKernelsEqualTheReference) {
     // The kernels of the fades: a 32-bit picture, with weights or without (all 255). Colours
-    // equal the formula; pixels with factor 0 keep their value; nothing beyond the row changes.
+    // equal the formula; pixels with factor 0 keep their value.
     std::mt19937 rng(20261215);
     for (blend::Kernel kernel : blend::SupportedKernels()) {
         const blend::PixelRowFunction fn = blend::PixelFunction(kernel);
@@ -83,8 +83,8 @@ TEST(BlendKernels, PixelKernelsEqualTheReference) {
                 size_t tested = 0;
                 for (int round = 0; round < 5; ++round)
                     for (size_t n : Lengths) {
-                        std::vector<uint32_t> src(n + 16), screen(n + 16, 0xABABABAB);
-                        std::vector<uint8_t> weights(n + 64, 255);
+                        Guarded<uint32_t> src(n), screen(n);
+                        Guarded<uint8_t> weights(n, 255);
                         for (auto& p : src)
                             p = rng(); // the picture's top bytes are ignored
                         if (weighted)
@@ -92,9 +92,9 @@ TEST(BlendKernels, PixelKernelsEqualTheReference) {
                                 v = MaskWeight(rng);
                         if (weighted && round == 1)
                             std::fill(weights.begin(), weights.begin() + n / 2, 0);
-                        for (size_t i = 0; i < n; ++i)
-                            screen[i] = rng();
-                        const std::vector<uint32_t> before = screen;
+                        for (auto& p : screen)
+                            p = rng();
+                        const std::vector<uint32_t> before(screen.begin(), screen.end());
                         fn(screen.data(), src.data(), weighted ? weights.data() : nullptr, n,
                            alpha);
                         for (size_t i = 0; i < n; ++i) {
@@ -106,8 +106,6 @@ TEST(BlendKernels, PixelKernelsEqualTheReference) {
                                 << blend::Name(kernel) << " alpha " << alpha << " n " << n << " @"
                                 << i;
                         }
-                        for (size_t i = n; i < screen.size(); ++i)
-                            ASSERT_EQ(screen[i], 0xABABABABu) << blend::Name(kernel) << " n " << n;
                         tested += n;
                     }
                 EXPECT_GE(tested, 10000u);
@@ -116,28 +114,30 @@ TEST(BlendKernels, PixelKernelsEqualTheReference) {
 }
 
 TEST(BlendKernels, AllWeightAndChannelExtremes) {
-    // Every weight against the channel extremes, at every alpha, in both kernel families.
-    std::vector<uint8_t> weights(256);
+    // Every weight against the channel extremes, at every alpha, in the fades' kernels and the
+    // 24-bit row.
+    Guarded<uint8_t> weights(256);
     for (int i = 0; i < 256; ++i)
         weights[i] = static_cast<uint8_t>(i);
     const uint8_t pairs[][2] = {{255, 0}, {0, 255}, {255, 255}, {0, 0}, {1, 254}, {128, 127}};
-    for (blend::Kernel kernel : blend::SupportedKernels()) {
-        const blend::ScreenRowFunction screenFn = blend::ScreenFunction(kernel);
-        const blend::PixelRowFunction pixelFn = blend::PixelFunction(kernel);
-        for (int32_t alpha = 0; alpha <= 255; ++alpha)
-            for (auto [s, d] : pairs) {
-                const uint32_t s32 = s * 0x010101u, d32 = d * 0x010101u;
-                std::vector<uint8_t> src24(3 * 256, s), work(3 * 256);
-                std::vector<uint32_t> src32(256, s32), viaScreen(256, d32), viaPixel(256, d32);
-                screenFn(viaScreen.data(), work.data(), src24.data(), weights.data(), 256, alpha);
-                pixelFn(viaPixel.data(), src32.data(), weights.data(), 256, alpha);
-                for (int w = 0; w < 256; ++w) {
-                    const uint32_t want = ReferencePixel(d32, s32, w, alpha);
-                    ASSERT_EQ(viaScreen[w], want) << blend::Name(kernel) << " alpha " << alpha;
-                    ASSERT_EQ(viaPixel[w], want) << blend::Name(kernel) << " alpha " << alpha;
-                }
+    for (int32_t alpha = 0; alpha <= 255; ++alpha)
+        for (auto [s, d] : pairs) {
+            const uint32_t s32 = s * 0x010101u, d32 = d * 0x010101u;
+            Guarded<uint8_t> src24(3 * 256, s), work(3 * 256);
+            Guarded<uint32_t> src32(256, s32), viaScreen(256, d32);
+            blend::BlendScreenRow(viaScreen.data(), work.data(), src24.data(), weights.data(), 256,
+                                  alpha);
+            for (int w = 0; w < 256; ++w)
+                ASSERT_EQ(viaScreen[w], ReferencePixel(d32, s32, w, alpha)) << "alpha " << alpha;
+            for (blend::Kernel kernel : blend::SupportedKernels()) {
+                Guarded<uint32_t> viaPixel(256, d32);
+                blend::PixelFunction(kernel)(viaPixel.data(), src32.data(), weights.data(), 256,
+                                             alpha);
+                for (int w = 0; w < 256; ++w)
+                    ASSERT_EQ(viaPixel[w], ReferencePixel(d32, s32, w, alpha))
+                        << blend::Name(kernel) << " alpha " << alpha;
             }
-    }
+        }
 }
 
 TEST(BlendKernels, TheBestKernelIsSupportedAndServesTheEntryPoints) {

@@ -1,6 +1,7 @@
 // The picture codecs on files made here: colours, orientation, DCT scaling, GIF transparency
 // and interlace, every bitmap variant, and tables of damaged files that must fail cleanly.
 #include "Errors.h"
+#include "FormatWriters.h"
 #include "PictureFixtures.h"
 #include "PictureWriters.h"
 #include "codecs/BmpCodec.h"
@@ -611,9 +612,9 @@ std::vector<Damaged> DamagedBitmaps() {
         {"width 0", c, with(good24, [](BmpLayout& s) { s.Width = 0; })},
         {"height 0", c, with(good24, [](BmpLayout& s) { s.Height = 0; })},
         {"width negative", c, with(good24, [](BmpLayout& s) { s.Width = -5; })},
-        {"width 16385", c, with(good24, [](BmpLayout& s) { s.Width = 16385; })},
-        {"height 16385", c, with(good24, [](BmpLayout& s) { s.Height = -16385; })},
-        {"16384 x 16385", c, with(good24, [](BmpLayout& s) { s.Width = 16384, s.Height = 16385; })},
+        {"width 65536", c, with(good24, [](BmpLayout& s) { s.Width = 65536; })},
+        {"height 65536", c, with(good24, [](BmpLayout& s) { s.Height = -65536; })},
+        {"65535 x 16385", c, with(good24, [](BmpLayout& s) { s.Width = 65535, s.Height = 16385; })},
         {"height INT32_MIN", c, with(good24, [](BmpLayout& s) { s.Height = INT32_MIN; })},
         {"60000 x 60000", c, with(good24, [](BmpLayout& s) { s.Width = 60000, s.Height = 60000; })},
         {"16384 x 16384 without data", c,
@@ -660,29 +661,30 @@ std::vector<Damaged> DamagedBitmaps() {
               [](BmpLayout& s) {
                   s.BitCount = 16, s.Compression = 3, s.Masks = {0x1F0000, 0x3E0, 0x1F};
               })},
-        {"index beyond palette", c, with(good8, [](BmpLayout& s) { s.Palette.resize(3); })},
+        {"index beyond palette", c, with(good8, [](BmpLayout& s) { s.Palette.resize(3); }), true},
         {"1 bpp index beyond a 1-colour palette", c,
          MakeBmp({.Width = kW,
                   .Height = kH,
                   .BitCount = 1,
                   .Palette = {0xFFFFFF},
-                  .Pixels = PackRows(kW, kH, 1, Pattern(2))})},
+                  .Pixels = PackRows(kW, kH, 1, Pattern(2))}),
+         true},
         {"more colours than the depth allows", c,
          with(good8,
               [](BmpLayout& s) { s.BitCount = 1, s.Pixels = PackRows(kW, kH, 1, Pattern(2)); })},
         {"palette overlaps pixels", c, with(good8, [](BmpLayout& s) { s.PixelOffset = 54 + 8; })},
         {"pixel offset inside the header", c, Patched(ok, 10, {20, 0, 0, 0})},
         {"pixel offset beyond the file", c, Patched(ok, 10, {0xFF, 0xFF, 0, 0})},
-        {"RLE run past the row", c, rle8({6, 1, 0, 1})},
-        {"RLE literal past the row", c, rle8({2, 1, 0, 4, 1, 1, 1, 1, 0, 1})},
-        {"RLE delta past the picture", c, rle8({0, 2, 1, 4, 0, 1})},
-        {"RLE delta past the row", c, rle8({0, 2, 6, 0, 0, 1})},
-        {"RLE pixels after the last row", c, rle8({0, 0, 0, 0, 0, 0, 1, 1, 0, 1})},
-        {"RLE end of line past the picture", c, rle8({0, 0, 0, 0, 0, 0, 0, 0, 0, 1})},
-        {"RLE without end", c, rle8({5, 1, 0, 0, 5, 1})},
-        {"RLE cut in a code", c, rle8({5, 1, 0})},
-        {"RLE literal cut short", c, rle8({0, 5, 1, 1})},
-        {"RLE index beyond palette", c, rle8({5, 9, 0, 1})},
+        {"RLE run past the row", c, rle8({6, 1, 0, 1}), true},
+        {"RLE literal past the row", c, rle8({2, 1, 0, 4, 1, 1, 1, 1, 0, 1}), true},
+        {"RLE delta past the picture", c, rle8({0, 2, 1, 4, 0, 1}), true},
+        {"RLE delta past the row", c, rle8({0, 2, 6, 0, 0, 1}), true},
+        {"RLE pixels after the last row", c, rle8({0, 0, 0, 0, 0, 0, 1, 1, 0, 1}), true},
+        {"RLE end of line past the picture", c, rle8({0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), true},
+        {"RLE without end", c, rle8({5, 1, 0, 0, 5, 1}), true},
+        {"RLE cut in a code", c, rle8({5, 1, 0}), true},
+        {"RLE literal cut short", c, rle8({0, 5, 1, 1}), true},
+        {"RLE index beyond palette", c, rle8({5, 9, 0, 1}), true},
         {"RLE image size beyond file", c,
          MakeBmp({.Width = kW,
                   .Height = kH,
@@ -697,7 +699,8 @@ std::vector<Damaged> DamagedBitmaps() {
                   .BitCount = 4,
                   .Compression = 2,
                   .Palette = Palette(4),
-                  .Pixels = {5, 0x1F, 0, 1}})},
+                  .Pixels = {5, 0x1F, 0, 1}}),
+         true},
     };
     return d;
 }
@@ -724,7 +727,7 @@ std::vector<Damaged> DamagedJpegs() {
          Patched(ok, (scan + ok.size()) / 2, {0xFF, 0xD9}), true},
         {"width 0", c, Patched(ok, frame + 2, {0, 0})},
         {"height 0", c, Patched(ok, frame, {0, 0})},
-        {"width 16385", c, Patched(ok, frame + 2, {0x40, 0x01})},
+        {"65535 x 16385", c, Patched(ok, frame, {0x40, 0x01, 0xFF, 0xFF})},
         {"60000 x 60000", c, Patched(ok, frame, {0xEA, 0x60, 0xEA, 0x60})},
         {"bad Huffman table", c,
          [&] {
@@ -760,10 +763,10 @@ std::vector<Damaged> DamagedGifs() {
         {"cut in the screen descriptor", c, Cut(ok, 9)},
         {"cut in the colour table", c, Cut(ok, 16)},
         {"cut in the image descriptor", c, Cut(ok, 13 + 12 + 4)},
-        {"cut in the pixel data", c, Cut(ok, ok.size() - 10)},
+        {"cut in the pixel data", c, Cut(ok, ok.size() - 10), true},
         {"no image", c, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}},
         {"no colour table", c, noColours},
-        {"index beyond the colour table", c, EncodeGif(2, 1, {0, 0xFFFFFF}, {badIndex})},
+        {"index beyond the colour table", c, EncodeGif(2, 1, {0, 0xFFFFFF}, {badIndex}), true},
         {"screen 60000 x 60000", c, Patched(ok, 6, {0x60, 0xEA, 0x60, 0xEA})},
         {"frame of 0 x 0 on a screen of 0 x 0", c,
          [] {

@@ -3,6 +3,7 @@
 // container orientation, binary transparency, decoding to the drawn size, first frames and
 // pages, progress, the format table, and damaged files that must fail cleanly.
 #include "Errors.h"
+#include "FormatWriters.h"
 #include "PictureFixtures.h"
 #include "PictureWriters.h"
 #include "codecs/BoxScaler.h"

@@ -1,10 +1,5 @@
 #include "PictureFixtures.h"
 
-// clang-format off
-#include <cstddef>
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -54,133 +49,13 @@ PixelImage PhotoLike(int32_t width, int32_t height, uint32_t seed) {
     return image;
 }
 
-namespace {
-
-Bytes ExifSegment(int orientation, bool bigEndian) {
-    Bytes b = {'E', 'x', 'i', 'f', 0, 0};
-    auto put16 = [&](uint16_t v) {
-        if (bigEndian) {
-            b.push_back(uint8_t(v >> 8));
-            b.push_back(uint8_t(v));
-        } else {
-            b.push_back(uint8_t(v));
-            b.push_back(uint8_t(v >> 8));
-        }
-    };
-    auto put32 = [&](uint32_t v) {
-        if (bigEndian) {
-            put16(uint16_t(v >> 16));
-            put16(uint16_t(v));
-        } else {
-            put16(uint16_t(v));
-            put16(uint16_t(v >> 16));
-        }
-    };
-    b.push_back(bigEndian ? 'M' : 'I');
-    b.push_back(bigEndian ? 'M' : 'I');
-    put16(42);
-    put32(8); // IFD0 right after the TIFF header
-    put16(2); // two entries: a resolution unit first, then the orientation
-    put16(0x0128), put16(3), put32(1), put16(2), put16(0);
-    put16(0x0112), put16(3), put32(1), put16(uint16_t(orientation)), put16(0);
-    put32(0); // no next IFD
-    return b;
-}
-
-// Scans for one component in successive approximation, 3 per AC coefficient: enough scans
-// to pass any sane limit, all of them legal.
-std::vector<jpeg_scan_info> ManyScans(int components) {
-    std::vector<jpeg_scan_info> scans;
-    jpeg_scan_info dc{};
-    dc.comps_in_scan = components;
-    for (int c = 0; c < components; ++c)
-        dc.component_index[c] = c;
-    scans.push_back(dc);
-    for (int c = 0; c < components; ++c)
-        for (int k = 1; k < 64; ++k) {
-            const int steps[3][2] = {{0, 2}, {2, 1}, {1, 0}};
-            for (auto& s : steps) {
-                jpeg_scan_info scan{};
-                scan.comps_in_scan = 1;
-                scan.component_index[0] = c;
-                scan.Ss = k;
-                scan.Se = k;
-                scan.Ah = s[0];
-                scan.Al = s[1];
-                scans.push_back(scan);
-            }
-        }
-    return scans;
-}
-
-} // namespace
-
 Bytes EncodeJpeg(const PixelImage& image, const JpegOptions& options) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(image.Width);
-    cinfo.image_height = static_cast<JDIMENSION>(image.Height);
-    using Space = JpegOptions::Space;
-    const bool cmyk = options.ColorSpace == Space::Cmyk || options.ColorSpace == Space::Ycck;
-    const bool grey = options.ColorSpace == Space::Grey;
-    cinfo.input_components = cmyk ? 4 : grey ? 1 : 3;
-    cinfo.in_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (options.ColorSpace == Space::Ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    if (cmyk) cinfo.write_Adobe_marker = options.AdobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&cinfo, options.Quality, TRUE);
-    if (!grey) {
-        const int h = options.Subsample420 ? 2 : 1;
-        cinfo.comp_info[0].h_samp_factor = h;
-        cinfo.comp_info[0].v_samp_factor = h;
-        for (int c = 1; c < cinfo.num_components; ++c) {
-            cinfo.comp_info[c].h_samp_factor = 1;
-            cinfo.comp_info[c].v_samp_factor = 1;
-        }
-        if (cmyk) cinfo.comp_info[3].h_samp_factor = cinfo.comp_info[3].v_samp_factor = h;
-    }
-    std::vector<jpeg_scan_info> scans;
-    if (options.ManyScans > 0) {
-        scans = ManyScans(cinfo.num_components);
-        cinfo.scan_info = scans.data();
-        cinfo.num_scans = static_cast<int>(scans.size());
-    } else if (options.Progressive) {
-        jpeg_simple_progression(&cinfo);
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    if (options.Orientation > 0) {
-        const Bytes exif = ExifSegment(options.Orientation, options.ExifBigEndian);
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(image.Width) * cinfo.input_components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const uint32_t* src = image.Row(static_cast<int32_t>(cinfo.next_scanline));
-        for (int32_t x = 0; x < image.Width; ++x) {
-            const uint8_t r = uint8_t(src[x] >> 16), g = uint8_t(src[x] >> 8), b = uint8_t(src[x]);
-            uint8_t* p = row.data() + static_cast<size_t>(x) * cinfo.input_components;
-            if (grey) {
-                p[0] = r;
-            } else if (cmyk) {
-                const uint8_t ink[4] = {uint8_t(255 - r), uint8_t(255 - g), uint8_t(255 - b), 0};
-                for (int i = 0; i < 4; ++i)
-                    p[i] = options.AdobeMarker ? uint8_t(255 - ink[i]) : ink[i];
-            } else {
-                p[0] = r, p[1] = g, p[2] = b;
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes data(out, out + outSize);
-    std::free(out);
-    return data;
+    return test_support::EncodeJpeg(
+        image.Width, image.Height,
+        [&image](int32_t y, uint32_t* row) {
+            std::copy(image.Row(y), image.Row(y) + image.Width, row);
+        },
+        options);
 }
 
 size_t JpegFrameHeaderOffset(const Bytes& jpeg) {
@@ -258,106 +133,6 @@ Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& 
     }
     EGifCloseFile(gif, &error);
     return out;
-}
-
-Bytes MakeBmp(const BmpLayout& s) {
-    Bytes b;
-    auto put16 = [&](uint32_t v) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    };
-    auto put32 = [&](uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
-    const bool core = s.HeaderSize == 12;
-    const size_t entry = core ? 3 : 4;
-    const size_t maskBytes = (!core && s.HeaderSize == 40) ? s.Masks.size() * 4 : 0;
-    const size_t tableEnd = 14 + s.HeaderSize + maskBytes + s.Palette.size() * entry;
-    const uint32_t offset = s.PixelOffset >= 0 ? uint32_t(s.PixelOffset) : uint32_t(tableEnd);
-
-    b.push_back('B');
-    b.push_back('M');
-    put32(uint32_t(std::max<size_t>(tableEnd, offset) + s.Pixels.size()));
-    put32(0);
-    put32(offset);
-    put32(s.HeaderSize);
-    if (core) {
-        put16(uint16_t(s.Width));
-        put16(uint16_t(s.Height));
-        put16(s.Planes);
-        put16(s.BitCount);
-    } else {
-        put32(uint32_t(s.Width));
-        put32(uint32_t(s.Height));
-        put16(s.Planes);
-        put16(s.BitCount);
-        put32(s.Compression);
-        put32(s.ImageSize >= 0 ? uint32_t(s.ImageSize) : uint32_t(s.Pixels.size()));
-        put32(2835);
-        put32(2835);
-        const int64_t used =
-            s.ColorsUsed >= 0 ? s.ColorsUsed : (s.BitCount <= 8 ? int64_t(s.Palette.size()) : 0);
-        put32(uint32_t(used));
-        put32(0);
-        // Longer headers: the masks (red, green, blue, alpha), then zeros.
-        const size_t headerEnd = 14 + s.HeaderSize;
-        for (size_t i = 0; b.size() < headerEnd; ++i) {
-            if (s.HeaderSize > 40 && i < s.Masks.size())
-                put32(s.Masks[i]);
-            else
-                b.push_back(0), b.push_back(0), b.push_back(0), b.push_back(0);
-        }
-        if (s.HeaderSize == 40)
-            for (uint32_t m : s.Masks)
-                put32(m);
-    }
-    for (uint32_t c : s.Palette) {
-        b.push_back(uint8_t(c)), b.push_back(uint8_t(c >> 8)), b.push_back(uint8_t(c >> 16));
-        if (!core) b.push_back(0);
-    }
-    if (offset > b.size()) b.resize(offset, 0);
-    if (offset < b.size()) b.resize(offset); // an offset inside the table cuts it short
-    b.insert(b.end(), s.Pixels.begin(), s.Pixels.end());
-    return b;
-}
-
-Bytes PackRows(int32_t width, int32_t height, int bitCount, const std::vector<uint32_t>& values) {
-    const size_t stride = (size_t(width) * bitCount + 31) / 32 * 4;
-    Bytes out(stride * height, 0);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = out.data() + stride * y;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t v = values[size_t(y) * width + x];
-            if (bitCount < 8) {
-                const int perByte = 8 / bitCount;
-                const int shift = 8 - bitCount * (1 + x % perByte);
-                row[x / perByte] |= uint8_t(v << shift);
-            } else {
-                for (int i = 0; i < bitCount / 8; ++i)
-                    row[x * (bitCount / 8) + i] = uint8_t(v >> (8 * i));
-            }
-        }
-    }
-    return out;
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumadeck-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    FPath = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-}
-
-std::string TempDir::Write(const std::string& name, const Bytes& data) const {
-    const std::filesystem::path path = FPath / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    return path.string();
 }
 
 } // namespace lumadeck::fixtures

@@ -1,7 +1,9 @@
 #pragma once
-// Picture files made by the tests themselves: JPEGs encoded with libjpeg, GIFs with giflib's
-// encoder and bitmaps written byte by byte, so each test shows exactly what it feeds in.
+// Picture files made by the tests themselves: JPEGs and bitmaps from the shared test support,
+// GIFs with giflib's encoder, so each test shows exactly what it feeds in.
+#include "PictureWriters.h"
 #include "PixelImage.h"
+#include "TempDir.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +12,7 @@
 
 namespace lumadeck::fixtures {
 
-using Bytes = std::vector<uint8_t>;
+using test_support::Bytes;
 
 // A picture of flat quadrants: top-left red, top-right green, bottom-left blue, bottom-right
 // yellow. Every rotation and mirroring of it looks different.
@@ -20,19 +22,8 @@ constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, k
 // A smooth, photo-like picture (gradients and some texture), for size and speed tests.
 PixelImage PhotoLike(int32_t width, int32_t height, uint32_t seed = 1);
 
-struct JpegOptions {
-    enum class Space { Rgb, Grey, Cmyk, Ycck };
-    int Quality = 95;
-    Space ColorSpace = Space::Rgb;
-    bool Progressive = false;
-    bool Subsample420 = false;
-    bool AdobeMarker = true; // CMYK/YCCK: write the Adobe marker (and store inverted ink)
-    int Orientation = 0;     // EXIF orientation tag to write; 0 writes no EXIF segment
-    bool ExifBigEndian = true;
-    int ManyScans = 0; // >0: a progressive scan script with at least this many scans
-};
-// Encodes the picture. CMYK/YCCK store the ink of each pixel (C = 255 - R etc., K = 0),
-// inverted when the Adobe marker is written, as Adobe's applications do.
+using test_support::JpegOptions;
+// Encodes the picture (see test_support::EncodeJpeg).
 Bytes EncodeJpeg(const PixelImage& image, const JpegOptions& options = {});
 
 // Offsets of the start-of-frame marker's height and width fields (big-endian 16 bits).
@@ -52,38 +43,11 @@ struct GifFrame {
 Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& palette,
                 const std::vector<GifFrame>& frames);
 
-struct BmpLayout {
-    uint32_t HeaderSize = 40; // 12 writes the OS/2 core header
-    int32_t Width = 0;
-    int32_t Height = 0; // negative: top-down
-    uint16_t Planes = 1;
-    uint16_t BitCount = 24;
-    uint32_t Compression = 0;
-    std::vector<uint32_t> Palette{}; // 0xRRGGBB
-    int64_t ColorsUsed = -1;         // -1: Palette.size() for up to 8 bits, else 0
-    std::vector<uint32_t> Masks{};   // red, green, blue (BI_BITFIELDS)
-    Bytes Pixels{};                  // the pixel data as stored (rows padded, or RLE codes)
-    int64_t PixelOffset = -1;        // -1: right after the palette
-    int64_t ImageSize = -1;          // -1: Pixels.size()
-};
-Bytes MakeBmp(const BmpLayout& layout);
+using test_support::BmpLayout;
+using test_support::MakeBmp;
+using test_support::PackRows;
 
-// Packs values (one per pixel, rows in stored order) into 32-bit aligned rows.
-Bytes PackRows(int32_t width, int32_t height, int bitCount, const std::vector<uint32_t>& values);
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return FPath; }
-    // Writes data to name inside the folder and returns the full path.
-    std::string Write(const std::string& name, const Bytes& data) const;
-
-private:
-    std::filesystem::path FPath;
-};
+// A fresh folder, removed with everything in it.
+using test_support::TempDir;
 
 } // namespace lumadeck::fixtures

@@ -106,18 +106,18 @@ TEST(WebImage, FailuresRaiseAnErrorAndKeepThePreviousPicture) {
 
     const Bytes jpeg = EncodeJpeg(Quadrants(64, 48));
     const Bytes gif = SmallGif(9, 9);
-    std::filesystem::create_directory(dir.Path() / "folder.jpg");
-    std::filesystem::create_directory(dir.Path() / "pics.jpg");
-    ASSERT_EQ(mkfifo((dir.Path() / "pipe.jpg").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.jpg");
+    std::filesystem::create_directory(dir / "pics.jpg");
+    ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
     std::vector<std::string> failing = {
         dir.Write("bild.png", jpeg), // no picture class for png
         dir.Write("bild.tif", jpeg), // nor for tif
         dir.Write("bild", jpeg),     // no extension
         dir.Write("bild.", jpeg),    // empty extension
         dir.Write("pics.jpg/bild", jpeg),
-        (dir.Path() / "missing.jpg").string(),
-        (dir.Path() / "folder.jpg").string(),
-        (dir.Path() / "pipe.jpg").string(), // must not block
+        dir / "missing.jpg",
+        dir / "folder.jpg",
+        dir / "pipe.jpg", // must not block
         dir.Write("empty.jpg", {}),
         dir.Write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)),
         dir.Write("bitmap-named.jpg", SmallBmp(4, 4)),

@@ -1,10 +1,13 @@
 #pragma once
 // A private XDG_CONFIG_HOME (and HOME) per test, so every test works on a real hive file of
 // its own and never touches the user's settings.
+#include "TempDir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -13,23 +16,15 @@ namespace lumadeck::test {
 class HiveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string Pattern = BaseFolder() / "lumadeck-hive-XXXXXX";
-        ASSERT_NE(mkdtemp(Pattern.data()), nullptr);
-        Root = Pattern;
+        Dir = std::make_unique<test_support::TempDir>("lumadeck-hive", BaseFolder().string());
+        Root = Dir->Path();
         Config = Root / "config";
         Folder = Config / "lumadeck";
         Hive = Folder / "user.reg";
         setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
         setenv("HOME", (Root / "home").c_str(), 1);
     }
-    void TearDown() override {
-        std::error_code Ignored;
-        std::filesystem::permissions(Config, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, Ignored);
-        std::filesystem::permissions(Folder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, Ignored);
-        std::filesystem::remove_all(Root, Ignored);
-    }
+    void TearDown() override { Dir.reset(); }
 
     virtual std::filesystem::path BaseFolder() const {
         return std::filesystem::temp_directory_path();
@@ -48,6 +43,7 @@ protected:
     }
     std::string ReadHive() const { return ReadText(Hive); }
 
+    std::unique_ptr<test_support::TempDir> Dir;
     std::filesystem::path Root, Config, Folder, Hive;
 };
 

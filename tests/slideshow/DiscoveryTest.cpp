@@ -269,6 +269,9 @@ TEST(OrderPictures, RandomOrderIgnoresTheStoredPictureAndReshufflesAfterEachPass
     rig.Thread->OrderPictures();
     EXPECT_EQ(rig.Thread->FPictureIndex, 0);
     EXPECT_EQ(Sorted(rig.Thread->FPictures), Sorted(original));
+    // A shuffle keeps 20 pictures in their order once in 20! (about 2.4e18) times: the same
+    // order means nothing was shuffled.
+    EXPECT_NE(rig.Thread->FPictures, original);
     // The pass bookkeeping: nothing until the count reaches the list's length.
     const auto first = rig.Thread->FPictures;
     rig.Thread->FShownThisPass = 19;
@@ -281,6 +284,7 @@ TEST(OrderPictures, RandomOrderIgnoresTheStoredPictureAndReshufflesAfterEachPass
     EXPECT_EQ(rig.Thread->FShownThisPass, 0);
     EXPECT_EQ(rig.Thread->FPictureIndex, 7); // the position stays
     EXPECT_EQ(Sorted(rig.Thread->FPictures), Sorted(original));
+    EXPECT_NE(rig.Thread->FPictures, first); // a new order for the next pass
 }
 
 TEST(OrderPictures, SortedOrderKeepsItsOrderAtTheEndOfAPass) {
@@ -293,6 +297,33 @@ TEST(OrderPictures, SortedOrderKeepsItsOrderAtTheEndOfAPass) {
     rig.Thread->PassBookkeeping();
     EXPECT_EQ(rig.Thread->FPictures, (std::vector<std::string>{"/a", "/b"}));
     EXPECT_EQ(rig.Thread->FShownThisPass, 0);
+}
+
+} // namespace
+} // namespace lumadeck
+
+namespace lumadeck {
+namespace {
+
+// A long list is sorted in two long steps (the collation keys, the sort); both give up at a
+// stop and keep every entry.
+TEST(OrderPictures, TheSortAndTheResumeLookupGiveUpAtAStop) {
+    std::vector<std::string> names;
+    for (int i = 5000; i > 0; --i)
+        names.push_back("/p/" + std::to_string(100000 + i) + ".jpg");
+    StopSignal stop;
+    stop.Request();
+    std::vector<std::string> list = names;
+    SortPicturesByName(list, &stop);
+    EXPECT_FALSE(std::is_sorted(list.begin(), list.end()));
+    EXPECT_EQ(std::multiset<std::string>(list.begin(), list.end()),
+              std::multiset<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(FindPictureByName(list, names.back(), &stop), -1);
+
+    StopSignal none;
+    SortPicturesByName(list, &none);
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+    EXPECT_EQ(FindPictureByName(list, names.back(), &none), 0);
 }
 
 } // namespace

@@ -259,6 +259,36 @@ TEST(Album, RandomCellsNeverRepeatWithinAGridAndTheScreenClearsAfterEachGrid) {
     EXPECT_TRUE(NearBackground(At(*run.R->TheSurface, 130, 130)));
 }
 
+// Random cells: the draw names a cell, and a cell that is taken passes the choice on to the
+// next one, from the last cell to the first.
+TEST(Album, ATakenCellPassesTheChoiceOnToTheNextFreeOneWrappingAround) {
+    TSlideShowProperties p = Props();
+    p.Mode = "album";
+    AlbumRun run(p, 3);
+    const auto n = static_cast<int32_t>(run.R->Thread->FCells.size());
+    ASSERT_EQ(n, 12);
+    int wrapped = 0;
+    for (const uint32_t seed : {1u, 77u, 4711u, 0x9E3779B9u, 0xC0FFEEu, 123456789u}) {
+        SetRandSeed(seed);
+        const int32_t drawn = Random(n); // the cell draw is the show's first draw
+        // Taken: none, the drawn cell, three from it on, all from it to the last cell, and all
+        // but the one before it.
+        for (const int32_t taken : {0, 1, 3, n - drawn, n - 1}) {
+            std::vector<uint8_t> used(static_cast<size_t>(n), 0);
+            for (int32_t k = 0; k < taken; ++k)
+                used[static_cast<size_t>((drawn + k) % n)] = 1;
+            run.R->Thread->FCellUsed = used;
+            SetRandSeed(seed);
+            run.R->Thread->ShowNext();
+            const int32_t expected = (drawn + taken) % n;
+            EXPECT_EQ(run.CellOfPicture(), expected)
+                << "seed " << seed << ", drawn " << drawn << ", taken " << taken;
+            wrapped += drawn + taken >= n;
+        }
+    }
+    EXPECT_GT(wrapped, 3); // the probe went past the last cell several times
+}
+
 TEST(Album, CellsInOrderWithoutClearing) {
     TSlideShowProperties p = Props();
     p.Mode = "album";

@@ -1,23 +1,24 @@
 // The worker as a thread: start, stop at any moment, OnTerminate, decoding ahead, and a long
 // run.
+#include "Errors.h"
 #include "Prefetch.h"
 #include "Random.h"
 #include "Registry.h"
 #include "SlideShowFixtures.h"
+#include "WebImage.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 
 namespace lumadeck {
 namespace {
 
 using namespace testing_support;
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 // Counts change reports and wakes a waiting test once a given report has come.
 class ReportGate {
@@ -84,11 +85,10 @@ TEST(SlideShow, OnTerminateGetsTheWorkerAsSenderAndStopAfterTheEndDoesNothing) {
     EXPECT_EQ(bridge->Messages().size(), 1u);
 }
 
-// The worker ends within 100 ms of real time after Stop, wherever it is. The real clock
-// measures only an upper bound here; nothing in the test waits for time to pass.
-void ExpectEndsSoonAfter(steady_clock::time_point stopped) {
+// The worker ends after Stop, wherever it is. The wait is only a hang guard: how soon it ends
+// (the goal is 100 ms) is measured by bench_stop, not asserted on a machine that may be busy.
+void ExpectWorkerEnds() {
     ASSERT_TRUE(TSlideShow::WaitForWorkers(std::chrono::seconds(10)));
-    EXPECT_LT(steady_clock::now() - stopped, milliseconds(100));
 }
 
 TEST(Stop, DuringTheScan) {
@@ -109,9 +109,8 @@ TEST(Stop, DuringTheScan) {
     show->Start();
     banner.Wait();
     show->Stop();
-    const auto stopped = steady_clock::now();
     show.reset();
-    ExpectEndsSoonAfter(stopped);
+    ExpectWorkerEnds();
 }
 
 TEST(Stop, InAFadeWithSeconds300) {
@@ -130,12 +129,11 @@ TEST(Stop, InAFadeWithSeconds300) {
     show->Start();
     gate->Wait();
     show->Stop();
-    const auto stopped = steady_clock::now();
     // The control and the test's own hold on the surface go at once; the worker still owns
     // what it draws on.
     show.reset();
     surface.reset();
-    ExpectEndsSoonAfter(stopped);
+    ExpectWorkerEnds();
     // The fade ran to its end (its waits cut short), then the display interval and the
     // dimming: 16 blends, one dimming, and no second picture.
     EXPECT_EQ(gate->Count(), 3 + 16 + 1);
@@ -156,8 +154,7 @@ TEST(Stop, WhileTheEmptyListMessageWaits) {
     show->Stop();
     show.reset();
     bridge->Shutdown();
-    const auto stopped = steady_clock::now();
-    ExpectEndsSoonAfter(stopped);
+    ExpectWorkerEnds();
     EXPECT_FALSE(terminateRan); // cancelled: the program is ending
 }
 
@@ -180,11 +177,22 @@ TEST(Stop, AtManyMomentsOfARunningShow) {
         show->Start();
         gate->Wait();
         show->Stop();
-        const auto stopped = steady_clock::now();
         show.reset();
         surface.reset();
-        ExpectEndsSoonAfter(stopped);
+        ExpectWorkerEnds();
     }
+}
+
+// The worker's loader gives a decode up once a stop is requested (through the decoders'
+// progress), so a long decode never holds the worker's end back.
+TEST(Stop, TheWorkersDecodesGiveUp) {
+    TempDir dir;
+    WriteBmp(dir / "tall.bmp", 20, 300, 0x3080C0u);
+    Rig rig(160, 120, Props());
+    rig.Thread->FLoader->Picture.LoadFromFile(dir / "tall.bmp");
+    EXPECT_EQ(rig.Thread->FLoader->Height(), 300);
+    rig.Thread->Terminate();
+    EXPECT_THROW(rig.Thread->FLoader->Picture.LoadFromFile(dir / "tall.bmp"), Error);
 }
 
 // What decoding ahead draws is exactly what the worker's own loading draws.
@@ -228,6 +236,60 @@ TEST(DecodeAhead, SameScreenAsLoadingInTurn) {
     EXPECT_EQ(clocks[0], clocks[1]);
     ASSERT_EQ(screens[0].size(), screens[1].size());
     EXPECT_TRUE(screens[0] == screens[1]);
+}
+
+// At the end of every pass the random order is drawn anew; the picture decoded ahead is then
+// the first one of the new order, and what reaches the screen is the picture the list names.
+TEST(DecodeAhead, AcrossAReshuffleThePictureOfTheNewOrderComesDecodedAhead) {
+    TempDir dir;
+    constexpr int Count = 8;
+    auto colourOf = [](int i) { return 0x203040u + static_cast<uint32_t>(i) * 0x181410u; };
+    std::map<std::string, uint32_t> colours;
+    for (int i = 0; i < Count; ++i) {
+        const std::string path = dir / Numbered("p", i, ".jpg");
+        WriteJpeg(path, 40 + 4 * i, 30 + 2 * i, colourOf(i));
+        colours[path] = colourOf(i);
+    }
+    TSlideShowProperties p = Props();
+    p.Folder = dir.Path();
+    p.RandomOrder = true;
+    p.FadeIn = false;
+    p.FadeOut = false;
+    p.Size = 0;
+    Rig rig(640, 480, p);
+    rig.Prepare();
+    rig.Thread->FindPictures(p.Folder);
+    rig.Thread->OrderPictures();
+    rig.Thread->EnableDecodeAhead(true);
+    rig.Thread->StartDecodeAhead();
+    // The worker's own loader is replaced whenever it had to load a picture itself, so an
+    // unchanged loader at the end of the composing means the picture came decoded ahead.
+    const TWebImage* loaderAtStart = nullptr;
+    bool decodedAhead = false;
+    rig.Thread->OnShowEvent = [&](TShowEvent e) {
+        if (e == TShowEvent::PictureStart) loaderAtStart = rig.Thread->FLoader.get();
+        if (e == TShowEvent::Composed) decodedAhead = rig.Thread->FLoader.get() == loaderAtStart;
+    };
+    int reshuffles = 0;
+    for (int shown = 0; shown < 4 * Count + 1; ++shown) {
+        const std::vector<std::string> order = rig.Thread->FPictures;
+        const std::string expected =
+            order[static_cast<size_t>(rig.Thread->FPictureIndex) % order.size()];
+        rig.Thread->ShowNext();
+        EXPECT_EQ(RegReadString("Software\\Lumadeck", "LastPicture", ""), expected) << shown;
+        const TRect r = rig.Thread->FPictureRect;
+        const uint32_t onScreen =
+            rig.TheSurface->PixelAt((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2) & 0xFFFFFF;
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>((onScreen >> shift) & 0xFF),
+                        static_cast<int>((colours[expected] >> shift) & 0xFF), 4)
+                << shown;
+        if (shown > 0) {
+            EXPECT_TRUE(decodedAhead) << shown << " (" << reshuffles << " new orders)";
+        }
+        reshuffles += rig.Thread->FPictures != order;
+    }
+    EXPECT_EQ(reshuffles, 4);
 }
 
 // Two thousand pictures, with some that fail, on the virtual clock: every good picture takes

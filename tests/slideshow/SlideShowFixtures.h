@@ -3,8 +3,10 @@
 // folder, a worker set up on a surface with a virtual clock, and a recorder of what reaches
 // the surface when.
 #include "Clock.h"
+#include "PictureWriters.h"
 #include "SlideShowThread.h"
 #include "Surface.h"
+#include "TempDir.h"
 #include "UiBridge.h"
 
 #include <cstdint>
@@ -17,29 +19,14 @@
 
 namespace lumadeck::testing_support {
 
-// A fresh folder under /tmp, removed with everything in it (also trees deeper than PATH_MAX).
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return FPath; } // without a trailing '/'
-    std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+using test_support::TempDir;
 
-private:
-    std::string FPath;
-};
-
-// pixel(x, y) gives 0x00RRGGBB.
-using PixelFn = std::function<uint32_t(int32_t x, int32_t y)>;
-
-// A 24-bit bottom-up BMP file.
-void WriteBmp(const std::string& path, int32_t width, int32_t height, const PixelFn& pixel);
-void WriteBmp(const std::string& path, int32_t width, int32_t height, uint32_t color);
-// A baseline JPEG (quality 90).
-void WriteJpeg(const std::string& path, int32_t width, int32_t height, const PixelFn& pixel);
-void WriteFile(const std::string& path, const std::string& bytes);
+// Picture files (pixel(x, y) and rows give 0x00RRGGBB): 24-bit bottom-up bitmaps and baseline
+// JPEGs.
+using test_support::PixelFn;
+using test_support::WriteBmp;
+using test_support::WriteFile;
+using test_support::WriteJpeg;
 // prefix, the number, suffix: "p" 7 ".bmp" gives "p7.bmp".
 std::string Numbered(const char* prefix, int n, const char* suffix = "");
 void MakeFolders(const std::string& path);

@@ -1,6 +1,7 @@
 // The slideshow draws its searching banner as text, which needs a QGuiApplication; without a
-// display the tests use Qt's offscreen platform. The settings store goes to a temporary
-// folder, so no test touches the user's own settings.
+// display the tests use Qt's offscreen platform. The settings store and the picture index go
+// to a temporary folder, so no test touches the user's own settings or cache; it and the tests'
+// picture folders are in memory where the system has a shared-memory folder.
 #include <QtGui/QGuiApplication>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     if (pattern == nullptr) return 2;
     const std::string config = pattern;
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (config + "/cache").c_str(), 1);
+    // The picture folders too: the scan tests make and remove trees of thousands of folders,
+    // which a busy disk turns from milliseconds into minutes.
+    if (pattern == shm) setenv("TMPDIR", "/dev/shm", 0);
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -161,7 +161,7 @@ TEST(ColorButton, PaletteHasTheTwentyColoursInFourColumnsOfFive) {
     EXPECT_LT(palette->Swatch(0, 0)->y(), palette->Swatch(0, 4)->y());
     QTest::mouseClick(magenta, Qt::LeftButton);
     EXPECT_EQ(button->Color(), 0xFF00FFu);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button->Palette() == nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->Palette() == nullptr; }, 10000));
 }
 
 TEST(ColorButton, PaletteDropsBelowOrAboveWhenThereIsNoRoomBelow) {

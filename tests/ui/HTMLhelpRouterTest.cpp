@@ -158,7 +158,7 @@ TEST_F(HelpRouterTest, TheLibraryIsLoadedWhenHtmlHelpIsChosenAndRetriedUntilItLo
 }
 
 TEST_F(HelpRouterTest, OnLinuxThereIsNoHtmlHelpLibrary) {
-    SetHelpEngine(nullptr); // the real engine: dlopen finds no "HHCTRL.OCX"
+    SetHelpEngine(nullptr); // the real engine: this system has no "HHCTRL.OCX"
     EXPECT_FALSE(THTMLhelpRouter::LoadHtmlHelp());
     EXPECT_FALSE(THTMLhelpRouter::HtmlHelpAvailable());
     auto router = ProgramRouter(&form, "/opt/lumadeck/Lumadeck.chm");

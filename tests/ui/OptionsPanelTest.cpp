@@ -122,7 +122,7 @@ TEST_F(OptionsTest, TabWalksFolderPanelThenModePanelThenButtons) {
     // Color is disabled here (UseColor off); Rows, Columns and RandomPos too (Album off); Qt
     // lets the keyboard enter a radio pair only at its checked button.
     Panel->Folder->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel->Folder->Edit()->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel->Folder->Edit()->hasFocus(); }, 10000));
     std::vector<QWidget*> expected;
     for (QWidget* w : chain)
         if (w->isEnabled()) expected.push_back(w);
@@ -540,7 +540,7 @@ TEST_F(OptionsTest, AStoreThatCannotBeWrittenShowsTheErrorBoxAndKeepsTheDialogOp
 TEST_F(OptionsTest, TypingZeroIntoSecondsAndLeavingShowsOne) {
     Show();
     Panel->Seconds->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel->Seconds->Edit()->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel->Seconds->Edit()->hasFocus(); }, 10000));
     Panel->Seconds->Edit()->selectAll();
     QTest::keyClick(Panel->Seconds->Edit(), Qt::Key_0);
     EXPECT_EQ(Panel->Seconds->Text(), "0");

@@ -41,7 +41,7 @@ public:
     }
     ~FakeOpener() { qputenv("PATH", FOldPath); }
 
-    // What was opened so far, one address a line; waits up to 5 s for `lines` lines.
+    // What was opened so far, one address a line; waits up to 10 s for `lines` lines.
     QStringList Opened(int lines = 1) const {
         QStringList result;
         (void)QTest::qWaitFor(
@@ -51,7 +51,7 @@ public:
                 result = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
                 return result.size() >= lines;
             },
-            lines > 0 ? 5000 : 300);
+            lines > 0 ? 10000 : 300);
         return result;
     }
 
@@ -82,7 +82,7 @@ protected:
         Panel->FormShow(Form.get());
         Form->show();
         Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get(), 10000));
     }
 
     QString HivePath() const { return FConfig.filePath(QStringLiteral("lumadeck/user.reg")); }

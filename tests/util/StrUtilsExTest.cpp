@@ -131,7 +131,7 @@ TEST(ShuffleStrings, FromAFixedSeedMatchesTheListReference) {
     ShuffleStringsFromCurrentSeed(list);
     EXPECT_EQ(list, (std::vector<std::string>{"b", "c", "a"}));
 
-    for (size_t n : {2u, 3u, 7u, 64u, 65u, 1000u, 2049u}) {
+    for (size_t n : {2u, 3u, 7u, 63u, 64u, 65u, 128u, 1000u, 2049u, 5000u}) {
         for (uint32_t seed : {0u, 1u, 12345u, 86399999u, 0xFFFFFFFFu}) {
             uint32_t refSeed = 0;
             const auto expected = ReferenceShuffle(Numbered(n), seed, &refSeed);

@@ -3,7 +3,7 @@
 // and <dir>/jxl.
 //
 // Usage: lumadeck_make_seeds <dir>
-#include "PictureWriters.h"
+#include "FormatWriters.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -33,32 +33,6 @@ inline __m256i Weights(const uint8_t* weights) {
 
 } // namespace
 
-// The picture's bytes 0..11 and 12..23 go to the two 128-bit halves; the result is packed to
-// 24 bytes and stored with a 32-byte store, so the loop keeps 8 bytes away from the row end.
-void ScreenAvx2(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
-                size_t pixels, int32_t alpha) {
-    const __m256i expand = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
-                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
-                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i joinHalves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-    size_t i = 0;
-    for (; i + 11 <= pixels; i += 8) {
-        const __m256i a = Factors<Lanes256>(Weights(weights + i), alpha);
-        const uint8_t* s8 = src + 3 * i;
-        const __m256i s =
-            _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s8 + 12),
-                                                    reinterpret_cast<const __m128i*>(s8)),
-                                expand);
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(screen + i));
-        const __m256i r = Blend<Lanes256>(d, s, a);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(screen + i), r);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(work + 3 * i),
-                            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(r, pack), joinHalves));
-    }
-    ScreenSsse3(screen + i, work + 3 * i, src + 3 * i, weights + i, pixels - i, alpha);
-}
-
 void PixelAvx2(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,
                int32_t alpha) {
     const __m256i opaque = _mm256_set1_epi16(static_cast<short>(Factor(255, alpha) << 7));

@@ -1,6 +1,6 @@
-// Sixteen pixels per step in 512-bit vectors. Byte permutes (VBMI) turn 48 picture bytes into
-// sixteen 32-bit pixels and back, and the last, partial step runs under load and store masks,
-// so no scalar tail is left.
+// Sixteen pixels per step in 512-bit vectors. A byte permute (VBMI) spreads sixteen weights
+// over their pixels' lanes, and the last, partial step runs under load and store masks, so no
+// scalar tail is left.
 #include "Kernels.h"
 
 #ifdef LUMADECK_BLEND_X86
@@ -26,16 +26,7 @@ constexpr ByteTable MakeTable(int (*from)(int)) {
 }
 // The weight of pixel j / 4 for bytes 0 and 2 of its lane (the other bytes are zeroed).
 alignas(64) constexpr ByteTable SpreadWeights = MakeTable([](int j) { return j / 4; });
-// B, G, R of pixel j / 4 from the 24-bit row (byte 3 of each lane is zeroed).
-alignas(64) constexpr ByteTable Expand = MakeTable([](int j) { return 3 * (j / 4) + j % 4; });
-// The 24-bit row from the 32-bit lanes; 48 bytes count.
-alignas(64) constexpr ByteTable Pack = MakeTable([](int k) {
-    return k < 48 ? 4 * (k / 3) + k % 3 : 0;
-});
-
 constexpr __mmask64 EvenBytes = 0x5555555555555555ull;
-constexpr __mmask64 ColourBytes = 0x7777777777777777ull;
-constexpr __mmask64 PackedBytes = (__mmask64{1} << 48) - 1;
 
 inline __m512i Table(const ByteTable& t) {
     return _mm512_load_si512(t.data());
@@ -59,40 +50,15 @@ inline __m512i WeightFactors(__m512i weightBytes, int32_t alpha) {
 // Load and store masks of a step of count (1 to 16) pixels.
 struct Masks {
     __mmask16 Pixels;
-    __mmask64 Weights, Bytes24;
+    __mmask64 Weights;
 };
 
 inline Masks MasksFor(size_t count) {
-    return {static_cast<__mmask16>((1u << count) - 1), (__mmask64{1} << count) - 1,
-            (__mmask64{1} << (3 * count)) - 1};
+    return {static_cast<__mmask16>((1u << count) - 1), (__mmask64{1} << count) - 1};
 }
 
 // Masked loads and stores are slow on memory outside the cache on some processors, so whole
-// steps use plain ones: a 64-byte load of the picture of which 48 bytes count, and a 64-byte
-// store into the work row whose last 16 bytes the next step overwrites.
-template <bool Whole>
-inline void ScreenStep(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
-                       int32_t alpha, Masks m) {
-    const __m512i w =
-        Whole ? _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)))
-              : _mm512_maskz_loadu_epi8(m.Weights, weights);
-    const __m512i s8 = Whole ? _mm512_loadu_si512(src) : _mm512_maskz_loadu_epi8(m.Bytes24, src);
-    const __m512i d =
-        Whole ? _mm512_loadu_si512(screen) : _mm512_maskz_loadu_epi32(m.Pixels, screen);
-    const __m512i s =
-        _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), ColourBytes, Table(Expand), s8);
-    const __m512i r = Blend<Lanes512>(d, s, WeightFactors(w, alpha));
-    const __m512i packed =
-        _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), PackedBytes, Table(Pack), r);
-    if constexpr (Whole) {
-        _mm512_storeu_si512(screen, r);
-        _mm512_storeu_si512(work, packed);
-    } else {
-        _mm512_mask_storeu_epi32(screen, m.Pixels, r);
-        _mm512_mask_storeu_epi8(work, m.Bytes24, packed);
-    }
-}
-
+// steps use plain ones.
 template <bool Whole>
 inline void PixelStep(uint32_t* screen, const uint32_t* src, const uint8_t* weights, __m512i opaque,
                       int32_t alpha, Masks m) {
@@ -115,16 +81,6 @@ inline void PixelStep(uint32_t* screen, const uint32_t* src, const uint8_t* weig
 }
 
 } // namespace
-
-void ScreenAvx512(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
-                  size_t pixels, int32_t alpha) {
-    size_t i = 0;
-    for (; i + 22 <= pixels; i += 16)
-        ScreenStep<true>(screen + i, work + 3 * i, src + 3 * i, weights + i, alpha, {});
-    for (; i < pixels; i += 16)
-        ScreenStep<false>(screen + i, work + 3 * i, src + 3 * i, weights + i, alpha,
-                          MasksFor(std::min<size_t>(16, pixels - i)));
-}
 
 void PixelAvx512(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,
                  int32_t alpha) {

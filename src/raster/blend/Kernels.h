@@ -1,6 +1,6 @@
 #pragma once
-// The kernels behind BlendRows.h, one file per instruction set. All of them rest on two exact
-// identities:
+// The kernels behind BlendRows.h, one file per instruction set (the 24-bit rows of the alpha
+// blending bitmap have the portable one only). All of them rest on two exact identities:
 //   w * alpha div 255             == ((w * alpha) * 0x8081) shr 23   for w * alpha <= 65025
 //   (s * a + d * (256 - a)) shr 8 == d + floor((s - d) * a / 256)
 // The vector kernels keep every pixel in a 32-bit lane and split it into two 16-bit lane pairs
@@ -52,16 +52,10 @@ void PixelScalar(uint32_t* screen, const uint32_t* src, const uint8_t* weights, 
 #define LUMADECK_TARGET_END LUMADECK_PRAGMA(GCC pop_options)
 #endif
 
-void ScreenSsse3(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
-                 size_t pixels, int32_t alpha);
 void PixelSsse3(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,
                 int32_t alpha);
-void ScreenAvx2(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
-                size_t pixels, int32_t alpha);
 void PixelAvx2(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,
                int32_t alpha);
-void ScreenAvx512(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
-                  size_t pixels, int32_t alpha);
 void PixelAvx512(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,
                  int32_t alpha);
 #endif

@@ -1,4 +1,5 @@
-// The portable kernels: the reference every vector kernel equals, and the tails they leave.
+// The portable kernels: the reference every vector kernel equals, the tails they leave, and
+// the only kernel of the 24-bit rows.
 #include "Kernels.h"
 
 namespace lumadeck::blend::kernels {

@@ -30,25 +30,6 @@ inline __m128i Weights(const uint8_t* weights) {
 
 } // namespace
 
-// The picture's 12 bytes come from a 16-byte load and the work row gets a 16-byte store of
-// which 12 count, so the loop keeps 4 bytes away from the row end.
-void ScreenSsse3(uint32_t* screen, uint8_t* work, const uint8_t* src, const uint8_t* weights,
-                 size_t pixels, int32_t alpha) {
-    const __m128i expand = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    size_t i = 0;
-    for (; i + 6 <= pixels; i += 4) {
-        const __m128i a = Factors<Lanes128>(Weights(weights + i), alpha);
-        const __m128i s = _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i)), expand);
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(screen + i));
-        const __m128i r = Blend<Lanes128>(d, s, a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + i), r);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(work + 3 * i), _mm_shuffle_epi8(r, pack));
-    }
-    ScreenScalar(screen + i, work + 3 * i, src + 3 * i, weights + i, pixels - i, alpha);
-}
-
 void PixelSsse3(uint32_t* screen, const uint32_t* src, const uint8_t* weights, size_t pixels,
                 int32_t alpha) {
     const __m128i opaque = _mm_set1_epi16(static_cast<short>(Factor(255, alpha) << 7));

@@ -5,6 +5,9 @@
 // bottom-up and top-down rows. Anything else, and anything inconsistent (a palette or pixel
 // data outside the file, an index outside the palette, a run past a row or the picture),
 // ends in lumadeck::Error. Alpha is ignored: bitmaps come out opaque.
+//
+// Decoded in stages: the headers, then the palette, then the rows, each through the converter
+// of its bit depth (RLE rows streamed one at a time), into ScaledRows.
 #include "ImageCodec.h"
 
 namespace lumadeck {
@@ -15,6 +18,9 @@ public:
 
     std::string_view name() const override { return "BMP"; }
     bool sniff(std::span<const uint8_t> data) const override;
+    // Reads the headers and the palette and checks where the pixels lie.
+    ImageInfo probe(std::span<const uint8_t> data,
+                    const DecodeOptions& options = {}) const override;
     PixelImage decode(std::span<const uint8_t> data,
                       const DecodeOptions& options = {}) const override;
 };

@@ -126,19 +126,4 @@ void BoxScaler::Finish() {
         if (missing != 0) throw Error("Bild ist unvollständig");
 }
 
-UprightRows::UprightRows(int32_t storedWidth, int32_t storedHeight, int orientation,
-                         int64_t maxPixels)
-    : FImage(AllocateImage(storedWidth, storedHeight, maxPixels)), FOrientation(orientation) {}
-
-void UprightRows::Put(int32_t y, const uint32_t* row) {
-    if (y < 0 || y >= FImage.Height) return;
-    std::memcpy(FImage.Row(y), row, static_cast<size_t>(FImage.Width) * sizeof(uint32_t));
-}
-
-PixelImage UprightRows::Take() {
-    FImage.HasTransparency = std::any_of(FImage.Pixels.begin(), FImage.Pixels.end(),
-                                         [](uint32_t p) { return (p >> 24) == 0; });
-    return Orient(std::move(FImage), FOrientation);
-}
-
 } // namespace lumadeck

@@ -62,16 +62,4 @@ private:
     std::vector<std::unique_ptr<uint64_t[]>> FSums;
 };
 
-// Collects the rows of a picture as stored and turns it upright (EXIF orientation, 1 to 8).
-class UprightRows {
-public:
-    UprightRows(int32_t storedWidth, int32_t storedHeight, int orientation, int64_t maxPixels);
-    void Put(int32_t y, const uint32_t* row);
-    PixelImage Take();
-
-private:
-    PixelImage FImage;
-    int FOrientation;
-};
-
 } // namespace lumadeck

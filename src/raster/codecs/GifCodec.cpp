@@ -1,6 +1,7 @@
 #include "GifCodec.h"
 
 #include "Errors.h"
+#include "ScaledRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,83 +58,126 @@ bool GifCodec::sniff(std::span<const uint8_t> data) const {
                                 std::memcmp(data.data(), "GIF89a", 6) == 0);
 }
 
-PixelImage GifCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
-    if (!sniff(data)) Fail("keine GIF-Datei");
-    MemoryReader reader{data.data(), data.size(), 0};
-    int error = 0;
-    GifHandle gif(DGifOpen(&reader, ReadFromMemory, &error));
-    if (!gif) Fail(error);
+namespace {
 
-    int transparent = -1; // colour index of the graphic control extension before the frame
+// The first frame's description, with the graphic control extension before it.
+struct FirstFrame {
+    GifImageDesc desc{};
+    const ColorMapObject* colours = nullptr;
+    int transparent = -1; // colour index, -1 for none
+    int64_t screenWidth = 0, screenHeight = 0;
+};
+
+// Reads the records up to the first frame's description (the headers only).
+FirstFrame ReadToFirstFrame(GifFileType* gif, const DecodeOptions& options) {
+    FirstFrame f;
     for (;;) {
         GifRecordType record;
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) Fail(gif->Error);
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) Fail(gif->Error);
         if (record == TERMINATE_RECORD_TYPE) Fail("Datei enthält kein Bild");
         if (record == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) Fail(gif->Error);
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) Fail(gif->Error);
             if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
-                transparent = (block[1] & 0x01) ? block[4] : -1;
+                f.transparent = (block[1] & 0x01) ? block[4] : -1;
             while (block != nullptr)
-                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) Fail(gif->Error);
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) Fail(gif->Error);
             continue;
         }
         if (record != IMAGE_DESC_RECORD_TYPE) continue;
-
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) Fail(gif->Error);
-        const GifImageDesc& frame = gif->Image;
-        const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        if (colours == nullptr || colours->Colors == nullptr) Fail("keine Farbtabelle");
-        if (frame.Width <= 0 || frame.Height <= 0) Fail("Bild hat keine Pixel");
-        CheckImageSize(frame.Width, frame.Height, options.MaxPixels);
-
+        if (DGifGetImageDesc(gif) == GIF_ERROR) Fail(gif->Error);
+        f.desc = gif->Image;
+        f.colours = f.desc.ColorMap ? f.desc.ColorMap : gif->SColorMap;
+        if (f.colours == nullptr || f.colours->Colors == nullptr) Fail("keine Farbtabelle");
+        if (f.desc.Width <= 0 || f.desc.Height <= 0) Fail("Bild hat keine Pixel");
+        CheckImageSize(f.desc.Width, f.desc.Height, options.MaxPixels);
         // The canvas is the logical screen; a file that gives no screen size gets the
         // frame's extent instead.
-        int64_t width = gif->SWidth, height = gif->SHeight;
-        if (width <= 0 || height <= 0) {
-            width = int64_t{frame.Left} + frame.Width;
-            height = int64_t{frame.Top} + frame.Height;
+        f.screenWidth = gif->SWidth;
+        f.screenHeight = gif->SHeight;
+        if (f.screenWidth <= 0 || f.screenHeight <= 0) {
+            f.screenWidth = int64_t{f.desc.Left} + f.desc.Width;
+            f.screenHeight = int64_t{f.desc.Top} + f.desc.Height;
         }
-        PixelImage image = AllocateImage(width, height, options.MaxPixels);
-        ProgressReporter progress(options.Progress, image.Width, image.Height);
-
-        uint32_t palette[256];
-        const int colourCount = std::min(colours->ColorCount, 256);
-        for (int i = 0; i < colourCount; ++i) {
-            const GifColorType& c = colours->Colors[i];
-            palette[i] =
-                0xFF000000u | (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | uint32_t{c.Blue};
-        }
-
-        std::vector<GifByteType> line(static_cast<size_t>(frame.Width));
-        // Interlaced frames arrive as four passes: every 8th row from 0, every 8th from 4,
-        // every 4th from 2, every 2nd from 1.
-        static const int kStart[4] = {0, 4, 2, 1};
-        static const int kStep[4] = {8, 8, 4, 2};
-        const int passes = frame.Interlace ? 4 : 1;
-        int64_t done = 0;
-        for (int pass = 0; pass < passes; ++pass) {
-            const int start = frame.Interlace ? kStart[pass] : 0;
-            const int step = frame.Interlace ? kStep[pass] : 1;
-            for (int row = start; row < frame.Height; row += step) {
-                if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) Fail(gif->Error);
-                const int64_t y = int64_t{frame.Top} + row;
-                for (int x = 0; x < frame.Width; ++x) {
-                    const int index = line[static_cast<size_t>(x)];
-                    if (index >= colourCount) Fail("Farbindex außerhalb der Farbtabelle");
-                    const int64_t cx = int64_t{frame.Left} + x;
-                    if (index == transparent || y >= height || cx >= width) continue;
-                    image.Row(static_cast<int32_t>(y))[cx] = palette[index];
-                }
-                progress.update(++done, frame.Height);
-            }
-        }
-        image.HasTransparency = std::any_of(image.Pixels.begin(), image.Pixels.end(),
-                                            [](uint32_t p) { return (p >> 24) == 0; });
-        progress.finish();
-        return image;
+        CheckImageSize(f.screenWidth, f.screenHeight, options.MaxPixels);
+        return f;
     }
+}
+
+GifHandle Open(MemoryReader& reader) {
+    int error = 0;
+    GifHandle gif(DGifOpen(&reader, ReadFromMemory, &error));
+    if (!gif) Fail(error);
+    return gif;
+}
+
+} // namespace
+
+ImageInfo GifCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
+    if (!sniff(data)) Fail("keine GIF-Datei");
+    MemoryReader reader{data.data(), data.size(), 0};
+    GifHandle gif = Open(reader);
+    const FirstFrame f = ReadToFirstFrame(gif.get(), options);
+    return ImageInfo{static_cast<int32_t>(f.screenWidth), static_cast<int32_t>(f.screenHeight)};
+}
+
+PixelImage GifCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
+    if (!sniff(data)) Fail("keine GIF-Datei");
+    MemoryReader reader{data.data(), data.size(), 0};
+    GifHandle gif = Open(reader);
+    const FirstFrame f = ReadToFirstFrame(gif.get(), options);
+    const GifImageDesc& frame = f.desc;
+    const int64_t width = f.screenWidth, height = f.screenHeight;
+
+    // The screen's rows go through ScaledRows, which keeps only what is drawn; rows outside
+    // the frame stay transparent there.
+    ScaledRows out(static_cast<int32_t>(width), static_cast<int32_t>(height), 1, options);
+    ProgressReporter progress(options, out.Width(), out.Height());
+
+    uint32_t palette[256];
+    const int colourCount = std::min(f.colours->ColorCount, 256);
+    for (int i = 0; i < colourCount; ++i) {
+        const GifColorType& c = f.colours->Colors[i];
+        palette[i] =
+            0xFF000000u | (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | uint32_t{c.Blue};
+    }
+    // The part of the frame's columns on the screen.
+    const int64_t firstColumn = frame.Left;
+    const int64_t columns =
+        std::max<int64_t>(0, std::min<int64_t>(frame.Width, width - firstColumn));
+
+    std::vector<GifByteType> line(static_cast<size_t>(frame.Width));
+    std::vector<uint32_t> screenRow(static_cast<size_t>(width), 0u);
+    // Interlaced frames arrive as four passes: every 8th row from 0, every 8th from 4,
+    // every 4th from 2, every 2nd from 1.
+    static const int kStart[4] = {0, 4, 2, 1};
+    static const int kStep[4] = {8, 8, 4, 2};
+    const int passes = frame.Interlace ? 4 : 1;
+    int64_t done = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int start = frame.Interlace ? kStart[pass] : 0;
+        const int step = frame.Interlace ? kStep[pass] : 1;
+        for (int row = start; row < frame.Height; row += step) {
+            if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) Fail(gif->Error);
+            for (int x = 0; x < frame.Width; ++x)
+                if (line[static_cast<size_t>(x)] >= colourCount)
+                    Fail("Farbindex außerhalb der Farbtabelle");
+            const int64_t y = int64_t{frame.Top} + row;
+            if (y < height && out.Wanted(static_cast<int32_t>(y))) {
+                for (int64_t x = 0; x < columns; ++x) {
+                    const int index = line[static_cast<size_t>(x)];
+                    screenRow[static_cast<size_t>(firstColumn + x)] =
+                        index == f.transparent ? 0u : palette[index];
+                }
+                out.Put(static_cast<int32_t>(y), screenRow.data());
+            }
+            progress.update(++done, frame.Height);
+            if (options.Consumed) options.Consumed(reader.pos);
+        }
+    }
+    progress.finish();
+    return out.Take();
 }
 
 } // namespace lumadeck

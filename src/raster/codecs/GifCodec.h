@@ -14,6 +14,9 @@ public:
 
     std::string_view name() const override { return "GIF"; }
     bool sniff(std::span<const uint8_t> data) const override;
+    // Reads the headers up to the first frame's description.
+    ImageInfo probe(std::span<const uint8_t> data,
+                    const DecodeOptions& options = {}) const override;
     PixelImage decode(std::span<const uint8_t> data,
                       const DecodeOptions& options = {}) const override;
 };

@@ -2,6 +2,7 @@
 
 #include "BoxScaler.h"
 #include "Errors.h"
+#include "ScaledRows.h"
 #include "SilencedStderr.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ struct Primary {
 
 // The file data must outlive the result: libheif reads it in place.
 Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
+    maxPixels = std::min(maxPixels, kWholePictureDecodePixels);
     if (!HeifCodec::instance().sniff(data)) throw Error("HEIF-Fehler: keine HEIF-Datei");
     // libheif registers its decoders on first use; doing that once here, before any thread
     // can race another to it.
@@ -117,8 +119,8 @@ ImageInfo HeifCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_
     return BoxScaledSize(full, minWidth, minHeight);
 }
 
-ImageInfo HeifCodec::probe(std::span<const uint8_t> data) const {
-    const Primary p = Open(data, kMaxImagePixels);
+ImageInfo HeifCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
+    const Primary p = Open(data, options.MaxPixels);
     return ImageInfo{p.width, p.height};
 }
 
@@ -126,7 +128,7 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     const Primary p = Open(data, options.MaxPixels);
     const ImageInfo size = BoxScaledSize({p.width, p.height}, options.MinWidth, options.MinHeight);
     const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get()) != 0;
-    ProgressReporter progress(options.Progress, size.Width, size.Height);
+    ProgressReporter progress(options, size.Width, size.Height);
 
     std::unique_ptr<heif_decoding_options, OptionsDeleter> decoding(heif_decoding_options_alloc());
     if (!decoding) throw Error("HEIF-Fehler: zu wenig Speicher");
@@ -162,7 +164,7 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
         stride < width * (alpha ? 4 : 3))
         throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
 
-    UprightRows rows(size.Width, size.Height, 1, options.MaxPixels);
+    ScaledRows rows(size.Width, size.Height, 1, options);
     BoxScaler scaler(width, height, size.Width, size.Height, !alpha,
                      [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
     std::vector<uint32_t> row(static_cast<size_t>(width));

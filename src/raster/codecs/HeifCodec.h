@@ -16,7 +16,8 @@ public:
     // Any ISO media file whose brands libheif reads (heic, heix, mif1, avif, ...).
     bool sniff(std::span<const uint8_t> data) const override;
     // Reads the file's boxes only; the picture is not decoded.
-    ImageInfo probe(std::span<const uint8_t> data) const override;
+    ImageInfo probe(std::span<const uint8_t> data,
+                    const DecodeOptions& options = {}) const override;
     PixelImage decode(std::span<const uint8_t> data,
                       const DecodeOptions& options = {}) const override;
     bool decodesScaled() const override { return true; }

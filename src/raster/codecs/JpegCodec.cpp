@@ -2,11 +2,13 @@
 
 #include "Errors.h"
 #include "Orientation.h"
+#include "ScaledRows.h"
 
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -58,21 +60,20 @@ void OnEmitMessage(j_common_ptr cinfo, int msgLevel) {
 
 void OnOutputMessage(j_common_ptr) {}
 
-void OnProgressMonitor(j_common_ptr cinfo) {
-    if (!cinfo->is_decompressor) return;
-    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (dinfo->input_scan_number > JpegCodec::kMaxScans) {
-        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-        std::snprintf(err->message, sizeof err->message, "too many progressive scans");
-        longjmp(err->jump, 1);
-    }
-}
+struct Session;
+void OnProgressMonitor(j_common_ptr cinfo);
 
 struct Session {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
     bool created = false;
+    // While a decode runs: where its progress goes, and whom to tell which bytes of data the
+    // decoder has passed.
+    ProgressReporter* reporter = nullptr;
+    const DecodeOptions* options = nullptr;
+    const uint8_t* data = nullptr;
+    std::exception_ptr failure; // thrown by the progress handler, passed on by Guarded
 
     Session() {
         cinfo.err = jpeg_std_error(&err.pub);
@@ -80,6 +81,7 @@ struct Session {
         err.pub.emit_message = OnEmitMessage;
         err.pub.output_message = OnOutputMessage;
         progress.progress_monitor = OnProgressMonitor;
+        cinfo.client_data = this;
     }
     ~Session() {
         if (created) jpeg_destroy_decompress(&cinfo);
@@ -88,10 +90,44 @@ struct Session {
     Session& operator=(const Session&) = delete;
 };
 
-// Runs f, which calls into libjpeg; a libjpeg error becomes an Error here. f must not create
-// objects with destructors (a longjmp out of it would skip them).
+// Called by libjpeg all through a decode, the input passes of a progressive picture included:
+// limits the scans, hands out progress (a handler that throws gives the decode up) and tells
+// the caller which bytes are behind the decoder.
+void OnProgressMonitor(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (dinfo->input_scan_number > JpegCodec::kMaxScans) {
+        std::snprintf(err->message, sizeof err->message, "too many progressive scans");
+        longjmp(err->jump, 1);
+    }
+    auto* s = static_cast<Session*>(cinfo->client_data);
+    try {
+        const jpeg_progress_mgr* p = cinfo->progress;
+        if (s->reporter != nullptr && p->pass_limit > 0 && p->total_passes > 0) {
+            constexpr int64_t kScale = 10000;
+            const int64_t done =
+                int64_t{p->completed_passes} * kScale + p->pass_counter * kScale / p->pass_limit;
+            s->reporter->update(done, int64_t{p->total_passes} * kScale);
+        }
+        if (s->options != nullptr && s->options->Consumed && s->data != nullptr &&
+            dinfo->src != nullptr)
+            s->options->Consumed(static_cast<size_t>(dinfo->src->next_input_byte - s->data));
+    } catch (...) {
+        s->failure = std::current_exception();
+        std::snprintf(err->message, sizeof err->message, "abgebrochen");
+        longjmp(err->jump, 1);
+    }
+}
+
+// Runs f, which calls into libjpeg; a libjpeg error becomes an Error here, an exception of
+// the progress handler comes out as it is. f must not create objects with destructors (a
+// longjmp out of it would skip them).
 template <class F> void Guarded(Session& s, F&& f) {
-    if (setjmp(s.err.jump) != 0) throw Error(std::string("JPEG-Fehler: ") + s.err.message);
+    if (setjmp(s.err.jump) != 0) {
+        if (s.failure) std::rethrow_exception(s.failure);
+        throw Error(std::string("JPEG-Fehler: ") + s.err.message);
+    }
     f();
 }
 
@@ -117,6 +153,9 @@ Header ReadHeader(Session& s, std::span<const uint8_t> data, int64_t maxPixels) 
     Guarded(s, [&] {
         s.created = true;
         jpeg_create_decompress(&s.cinfo);
+        // What libjpeg may buffer (the coefficients of a progressive picture) is limited; a
+        // picture that needs more fails instead of taking the memory.
+        s.cinfo.mem->max_memory_to_use = static_cast<long>(kDecoderMemoryLimit);
         s.cinfo.progress = &s.progress;
         jpeg_mem_src(&s.cinfo, data.data(), static_cast<unsigned long>(data.size()));
         jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -146,52 +185,6 @@ Header ReadHeader(Session& s, std::span<const uint8_t> data, int64_t maxPixels) 
     }
     return h;
 }
-
-// Where stored pixel (x, y) of a w x h stored picture goes in the upright picture.
-struct Placement {
-    int orientation;
-    int32_t w, h;     // stored size
-    int32_t outWidth; // upright width
-    // Stored pixel x of stored row y goes to index base + x * step of the upright pixels.
-    void RowMapping(int32_t y, int64_t& base, int64_t& step) const {
-        const int64_t W = outWidth;
-        switch (orientation) {
-        default:
-        case 1:
-            base = int64_t{y} * W;
-            step = 1;
-            break;
-        case 2:
-            base = int64_t{y} * W + (w - 1);
-            step = -1;
-            break;
-        case 3:
-            base = int64_t{h - 1 - y} * W + (w - 1);
-            step = -1;
-            break;
-        case 4:
-            base = int64_t{h - 1 - y} * W;
-            step = 1;
-            break;
-        case 5: // to (y, x)
-            base = y;
-            step = W;
-            break;
-        case 6: // to (h-1-y, x)
-            base = (h - 1 - y);
-            step = W;
-            break;
-        case 7: // to (h-1-y, w-1-x)
-            base = int64_t{w - 1} * W + (h - 1 - y);
-            step = -W;
-            break;
-        case 8: // to (y, w-1-x)
-            base = int64_t{w - 1} * W + y;
-            step = -W;
-            break;
-        }
-    }
-};
 
 inline uint32_t Mul255(uint32_t a, uint32_t b) {
     uint32_t t = a * b + 128;
@@ -226,23 +219,39 @@ ImageInfo JpegCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_
                      static_cast<int32_t>((int64_t{full.Height} * n + 7) / 8)};
 }
 
-ImageInfo JpegCodec::probe(std::span<const uint8_t> data) const {
+ImageInfo JpegCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
     Session s;
-    Header h = ReadHeader(s, data, kMaxImagePixels);
+    Header h = ReadHeader(s, data, options.MaxPixels);
     // The scan data starts where the header reader stopped. Entropy-coded data never holds
     // the byte pair FF D9 (a data FF is always followed by 00 or a restart marker), so a file
-    // without an end marker after that point was cut short.
+    // without an end marker after that point was cut short. The search goes through the file
+    // in steps, giving back what it has passed and letting the progress handler give up.
     const uint8_t* p = s.cinfo.src->next_input_byte;
     const uint8_t* end = data.data() + data.size();
+    constexpr size_t kStep = size_t{16} << 20;
     bool sawEnd = false;
-    while (p < end) {
-        p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
-        if (p == nullptr || end - p < 2) break;
-        if (p[1] == 0xD9) {
-            sawEnd = true;
-            break;
+    while (p < end && !sawEnd) {
+        const uint8_t* stepEnd = end - p > static_cast<ptrdiff_t>(kStep) ? p + kStep : end;
+        while (p < stepEnd) {
+            p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(stepEnd - p)));
+            if (p == nullptr) {
+                p = stepEnd;
+                break;
+            }
+            if (end - p < 2) {
+                p = end;
+                break;
+            }
+            if (p[1] == 0xD9) {
+                sawEnd = true;
+                break;
+            }
+            ++p;
         }
-        ++p;
+        if (options.Consumed) options.Consumed(static_cast<size_t>(p - data.data()));
+        if (!sawEnd && p < end && options.Progress)
+            options.Progress(DecodeStage::Running, 0,
+                             ImageInfo{h.UprightWidth(), h.UprightHeight()});
     }
     if (!sawEnd) throw Error("JPEG-Fehler: Datei ist unvollständig");
     return ImageInfo{h.UprightWidth(), h.UprightHeight()};
@@ -260,65 +269,59 @@ PixelImage JpegCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     if (h.cmyk) {
         s.cinfo.out_color_space = JCS_CMYK;
     } else {
-        // Four bytes per pixel in the order that reads as 0xAARRGGBB on this machine, so
-        // upright pictures decode straight into their final rows.
+        // Four bytes per pixel in the order that reads as 0xAARRGGBB on this machine.
         s.cinfo.out_color_space =
             std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     }
-    Guarded(s, [&] { jpeg_start_decompress(&s.cinfo); });
-
+    Guarded(s, [&] { jpeg_calc_output_dimensions(&s.cinfo); });
     const int32_t w = static_cast<int32_t>(s.cinfo.output_width);
     const int32_t hgt = static_cast<int32_t>(s.cinfo.output_height);
     if (s.cinfo.output_components != 4) throw Error("JPEG-Fehler: unerwartetes Ausgabeformat");
-    const Placement place{h.orientation, w, hgt, h.Transposed() ? hgt : w};
-    PixelImage image = h.Transposed() ? AllocateImage(hgt, w, options.MaxPixels)
-                                      : AllocateImage(w, hgt, options.MaxPixels);
-    ProgressReporter progress(options.Progress, image.Width, image.Height);
+    // The rows go through ScaledRows, which turns and stretches them into the output.
+    ScaledRows out(w, hgt, h.orientation, options);
+    ProgressReporter progress(options, out.Width(), out.Height());
+    s.reporter = &progress;
+    s.options = &options;
+    s.data = data.data();
+    Guarded(s, [&] { jpeg_start_decompress(&s.cinfo); });
 
-    // Rows go straight into the picture when it needs no turning and no colour conversion;
-    // otherwise through a small buffer.
-    const bool direct = h.orientation == 1 && !h.cmyk;
     constexpr int kChunk = 16;
-    std::vector<uint8_t> buffer;
-    if (!direct) buffer.resize(static_cast<size_t>(w) * 4 * kChunk);
+    std::vector<uint8_t> buffer(static_cast<size_t>(w) * 4 * kChunk);
+    std::vector<uint32_t> converted;
+    if (h.cmyk) converted.resize(static_cast<size_t>(w));
     JSAMPROW rows[kChunk];
+    // Adobe writes CMYK inverted (0 = full ink); other writers do not.
+    const bool inverted = s.cinfo.saw_Adobe_marker;
 
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         const int32_t y0 = static_cast<int32_t>(s.cinfo.output_scanline);
         const int count = std::min<int32_t>(kChunk, hgt - y0);
         for (int i = 0; i < count; ++i)
-            rows[i] = direct ? reinterpret_cast<JSAMPROW>(image.Row(y0 + i))
-                             : buffer.data() + static_cast<size_t>(i) * w * 4;
+            rows[i] = buffer.data() + static_cast<size_t>(i) * w * 4;
         JDIMENSION got = 0;
         Guarded(s, [&] { got = jpeg_read_scanlines(&s.cinfo, rows, count); });
         if (got == 0) throw Error("JPEG-Fehler: Datei ist unvollständig");
-        if (!direct) {
-            for (JDIMENSION i = 0; i < got; ++i) {
-                const uint8_t* src = rows[i];
-                int64_t base, step;
-                place.RowMapping(y0 + static_cast<int32_t>(i), base, step);
-                uint32_t* out = image.Pixels.data();
-                if (h.cmyk) {
-                    // Adobe writes CMYK inverted (0 = full ink); other writers do not.
-                    const bool inverted = s.cinfo.saw_Adobe_marker;
-                    for (int32_t x = 0; x < w; ++x, src += 4) {
-                        uint32_t c = src[0], m = src[1], yy = src[2], k = src[3];
-                        if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
-                        out[base + x * step] = 0xFF000000u | (Mul255(c, k) << 16) |
-                                               (Mul255(m, k) << 8) | Mul255(yy, k);
-                    }
-                } else {
-                    for (int32_t x = 0; x < w; ++x, src += 4)
-                        std::memcpy(&out[base + x * step], src, 4);
+        for (JDIMENSION i = 0; i < got; ++i) {
+            const int32_t y = y0 + static_cast<int32_t>(i);
+            if (!out.Wanted(y)) continue;
+            const uint8_t* src = rows[i];
+            if (h.cmyk) {
+                for (int32_t x = 0; x < w; ++x, src += 4) {
+                    uint32_t c = src[0], m = src[1], yy = src[2], k = src[3];
+                    if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
+                    converted[x] =
+                        0xFF000000u | (Mul255(c, k) << 16) | (Mul255(m, k) << 8) | Mul255(yy, k);
                 }
+                out.Put(y, converted.data());
+            } else {
+                out.Put(y, reinterpret_cast<const uint32_t*>(src));
             }
         }
-        progress.update(s.cinfo.output_scanline, hgt);
     }
     // jpeg_finish_decompress is skipped on purpose: every pixel is in, and what follows the
     // last scan (a missing end marker, trailing bytes) does not change the picture.
     progress.finish();
-    return image;
+    return out.Take();
 }
 
 } // namespace lumadeck

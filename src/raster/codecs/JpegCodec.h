@@ -14,7 +14,8 @@ public:
     std::string_view name() const override { return "JPEG"; }
     bool sniff(std::span<const uint8_t> data) const override;
     // Reads the headers only; also refuses data that ends before the picture's end marker.
-    ImageInfo probe(std::span<const uint8_t> data) const override;
+    ImageInfo probe(std::span<const uint8_t> data,
+                    const DecodeOptions& options = {}) const override;
     PixelImage decode(std::span<const uint8_t> data,
                       const DecodeOptions& options = {}) const override;
     bool decodesScaled() const override { return true; }

@@ -2,6 +2,7 @@
 
 #include "BoxScaler.h"
 #include "Errors.h"
+#include "ScaledRows.h"
 #include "SilencedStderr.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ struct Header {
 };
 
 Header HeaderOf(const JxlBasicInfo& info, int64_t maxPixels) {
-    CheckImageSize(info.xsize, info.ysize, maxPixels);
+    CheckImageSize(info.xsize, info.ysize, std::min(maxPixels, kWholePictureDecodePixels));
     Header h;
     const bool swap = info.orientation >= JXL_ORIENT_TRANSPOSE;
     h.width = static_cast<int32_t>(swap ? info.ysize : info.xsize);
@@ -117,7 +118,7 @@ ImageInfo JxlCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_t
     return BoxScaledSize(full, minWidth, minHeight);
 }
 
-ImageInfo JxlCodec::probe(std::span<const uint8_t> data) const {
+ImageInfo JxlCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
     auto decoder = Create(data, JXL_DEC_BASIC_INFO);
     Feeder feeder(decoder.get(), data);
     for (;;) {
@@ -128,7 +129,7 @@ ImageInfo JxlCodec::probe(std::span<const uint8_t> data) const {
             JxlBasicInfo info;
             if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
                 Fail("Kopfdaten sind beschädigt");
-            const Header h = HeaderOf(info, kMaxImagePixels);
+            const Header h = HeaderOf(info, options.MaxPixels);
             return ImageInfo{h.width, h.height};
         } else {
             Fail("Kopfdaten sind beschädigt");
@@ -162,7 +163,7 @@ PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
                 Fail("Kopfdaten sind beschädigt");
             h = HeaderOf(info, options.MaxPixels);
             size = BoxScaledSize({h.width, h.height}, options.MinWidth, options.MinHeight);
-            progress.emplace(options.Progress, size.Width, size.Height);
+            progress.emplace(options, size.Width, size.Height);
             break;
         }
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
@@ -190,7 +191,7 @@ PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
         case JXL_DEC_FULL_IMAGE: {
             // The first frame is all that is shown; libjxl has turned it upright.
             if (pixels.empty()) Fail("Bilddaten vor den Kopfdaten");
-            UprightRows rows(size.Width, size.Height, 1, options.MaxPixels);
+            ScaledRows rows(size.Width, size.Height, 1, options);
             BoxScaler scaler(h.width, h.height, size.Width, size.Height, !h.alpha,
                              [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
             AddRows(scaler, pixels, h.width, h.height, h.alpha ? 4 : 3);

@@ -16,7 +16,8 @@ public:
     std::string_view name() const override { return "JPEG XL"; }
     bool sniff(std::span<const uint8_t> data) const override;
     // Reads the headers only.
-    ImageInfo probe(std::span<const uint8_t> data) const override;
+    ImageInfo probe(std::span<const uint8_t> data,
+                    const DecodeOptions& options = {}) const override;
     PixelImage decode(std::span<const uint8_t> data,
                       const DecodeOptions& options = {}) const override;
     bool decodesScaled() const override { return true; }

@@ -48,47 +48,4 @@ int ExifOrientation(std::span<const uint8_t> exif) {
     return 1;
 }
 
-PixelImage Orient(PixelImage stored, int orientation) {
-    if (orientation < 2 || orientation > 8 || stored.Empty()) return stored;
-    const int64_t w = stored.Width, h = stored.Height;
-    PixelImage out;
-    out.HasTransparency = stored.HasTransparency;
-    out.Width = static_cast<int32_t>(SwapsSides(orientation) ? h : w);
-    out.Height = static_cast<int32_t>(SwapsSides(orientation) ? w : h);
-    out.Pixels.resize(stored.Pixels.size());
-    const int64_t W = out.Width;
-    for (int64_t y = 0; y < h; ++y) {
-        const uint32_t* src = stored.Row(static_cast<int32_t>(y));
-        // Stored pixel x of row y goes to index base + x * step of the upright picture.
-        int64_t base = 0, step = 1;
-        switch (orientation) {
-        case 2: // mirrored left to right
-            base = y * W + (w - 1), step = -1;
-            break;
-        case 3: // turned half round
-            base = (h - 1 - y) * W + (w - 1), step = -1;
-            break;
-        case 4: // mirrored top to bottom
-            base = (h - 1 - y) * W, step = 1;
-            break;
-        case 5: // (x, y) -> (y, x)
-            base = y, step = W;
-            break;
-        case 6: // (x, y) -> (h-1-y, x)
-            base = h - 1 - y, step = W;
-            break;
-        case 7: // (x, y) -> (h-1-y, w-1-x)
-            base = (w - 1) * W + (h - 1 - y), step = -W;
-            break;
-        case 8: // (x, y) -> (y, w-1-x)
-            base = (w - 1) * W + y, step = -W;
-            break;
-        }
-        uint32_t* dst = out.Pixels.data() + base;
-        for (int64_t x = 0; x < w; ++x)
-            dst[x * step] = src[x];
-    }
-    return out;
-}
-
 } // namespace lumadeck

@@ -1,6 +1,6 @@
 #pragma once
 // EXIF orientation, shared by the codecs of formats that carry it: reading the tag from an
-// EXIF block, and turning a picture stored in one of the eight orientations upright.
+// EXIF block, and which orientations swap the sides (ScaledRows turns the rows upright).
 #include "PixelImage.h"
 
 #include <cstdint>
@@ -17,8 +17,5 @@ int ExifOrientation(std::span<const uint8_t> exif);
 inline bool SwapsSides(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
-
-// The upright picture of one stored in orientation (1..8; anything else counts as 1).
-PixelImage Orient(PixelImage stored, int orientation);
 
 } // namespace lumadeck

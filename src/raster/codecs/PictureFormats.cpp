@@ -1,5 +1,6 @@
 #include "PictureFormats.h"
 
+#include "AsciiCase.h"
 #include "BmpCodec.h"
 #include "HeifCodec.h"
 #include "JxlCodec.h"
@@ -13,13 +14,6 @@
 
 namespace lumadeck {
 namespace {
-
-std::string LowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 struct Entry {
     std::string extension;

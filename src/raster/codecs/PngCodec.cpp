@@ -3,6 +3,7 @@
 #include "BoxScaler.h"
 #include "Errors.h"
 #include "Orientation.h"
+#include "ScaledRows.h"
 
 #include <algorithm>
 #include <bit>
@@ -134,9 +135,9 @@ ImageInfo PngCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_t
     return BoxScaledSize(full, minWidth, minHeight);
 }
 
-ImageInfo PngCodec::probe(std::span<const uint8_t> data) const {
+ImageInfo PngCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
     Session s;
-    const Header h = ReadHeader(s, data, kMaxImagePixels);
+    const Header h = ReadHeader(s, data, options.MaxPixels);
     return ImageInfo{h.UprightWidth(), h.UprightHeight()};
 }
 
@@ -148,10 +149,10 @@ PixelImage PngCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
     const bool swap = SwapsSides(h.orientation);
     const int32_t outWidth = swap ? size.Height : size.Width;
     const int32_t outHeight = swap ? size.Width : size.Height;
-    UprightRows rows(outWidth, outHeight, h.orientation, options.MaxPixels);
+    ScaledRows rows(outWidth, outHeight, h.orientation, options);
     BoxScaler scaler(h.width, h.height, outWidth, outHeight, h.opaque,
                      [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
-    ProgressReporter progress(options.Progress, size.Width, size.Height);
+    ProgressReporter progress(options, size.Width, size.Height);
 
     int passes = 1;
     // Everything becomes 8-bit BGRA, which reads as 0xAARRGGBB on this machine.

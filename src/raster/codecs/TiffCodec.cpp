@@ -3,6 +3,7 @@
 #include "BoxScaler.h"
 #include "Errors.h"
 #include "Orientation.h"
+#include "ScaledRows.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -151,12 +152,12 @@ ImageInfo TiffCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_
     return BoxScaledSize(full, minWidth, minHeight);
 }
 
-ImageInfo TiffCodec::probe(std::span<const uint8_t> data) const {
+ImageInfo TiffCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
     MemoryFile file{data.data(), data.size(), 0, {}};
     if (!sniff(data)) throw Error("TIFF-Fehler: keine TIFF-Datei");
     auto tif = Open(file);
     RgbaImage r;
-    Begin(r, tif.get(), file, kMaxImagePixels);
+    Begin(r, tif.get(), file, options.MaxPixels);
     const int32_t w = static_cast<int32_t>(r.img.width), h = static_cast<int32_t>(r.img.height);
     return SwapsSides(OrientationOf(r)) ? ImageInfo{h, w} : ImageInfo{w, h};
 }
@@ -176,10 +177,10 @@ PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     const bool alpha = r.img.alpha != 0;
     const int32_t outWidth = swap ? size.Height : size.Width;
     const int32_t outHeight = swap ? size.Width : size.Height;
-    UprightRows upright(outWidth, outHeight, orientation, options.MaxPixels);
+    ScaledRows upright(outWidth, outHeight, orientation, options);
     BoxScaler scaler(width, height, outWidth, outHeight, !alpha,
                      [&upright](int32_t y, const uint32_t* row) { upright.Put(y, row); });
-    ProgressReporter progress(options.Progress, size.Width, size.Height);
+    ProgressReporter progress(options, size.Width, size.Height);
 
     // A strip, or a row of tiles, at a time: each is decoded once.
     uint32_t band = 0;

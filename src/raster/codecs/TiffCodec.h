@@ -15,7 +15,8 @@ public:
     std::string_view name() const override { return "TIFF"; }
     bool sniff(std::span<const uint8_t> data) const override;
     // Reads the first directory only.
-    ImageInfo probe(std::span<const uint8_t> data) const override;
+    ImageInfo probe(std::span<const uint8_t> data,
+                    const DecodeOptions& options = {}) const override;
     PixelImage decode(std::span<const uint8_t> data,
                       const DecodeOptions& options = {}) const override;
     bool decodesScaled() const override { return true; }

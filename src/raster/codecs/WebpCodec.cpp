@@ -3,6 +3,7 @@
 #include "BoxScaler.h"
 #include "Errors.h"
 #include "Orientation.h"
+#include "ScaledRows.h"
 
 #include <algorithm>
 #include <bit>
@@ -85,9 +86,9 @@ ImageInfo WebpCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_
     return BoxScaledSize(full, minWidth, minHeight);
 }
 
-ImageInfo WebpCodec::probe(std::span<const uint8_t> data) const {
+ImageInfo WebpCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
     Layout l;
-    Parse(l, data, kMaxImagePixels);
+    Parse(l, data, options.MaxPixels);
     WebPBitstreamFeatures features{};
     if (WebPGetFeatures(l.frame.fragment.bytes, l.frame.fragment.size, &features) != VP8_STATUS_OK)
         Fail("Bilddaten sind beschädigt");
@@ -113,7 +114,7 @@ PixelImage WebpCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     const int frameHeight = static_cast<int>(std::max<int64_t>(1, bottom - top));
     if (left + frameWidth > outWidth || top + frameHeight > outHeight)
         Fail("Bild liegt außerhalb der Zeichenfläche");
-    ProgressReporter progress(options.Progress, size.Width, size.Height);
+    ProgressReporter progress(options, size.Width, size.Height);
 
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) Fail("falsche Bibliotheksversion");
@@ -151,9 +152,16 @@ PixelImage WebpCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     else
         for (uint32_t& p : image.Pixels)
             p |= 0xFF000000u;
-    image = Orient(std::move(image), l.orientation);
+    // Upright and stretched to the part drawn by the same rule as every other codec's rows.
+    ScaledRows out(image.Width, image.Height, l.orientation, options);
+    for (int32_t y = 0; y < image.Height; ++y) {
+        if (out.Wanted(y)) out.Put(y, image.Row(y));
+        progress.update(y + 1, image.Height);
+    }
+    image = {};
+    PixelImage result = out.Take();
     progress.finish();
-    return image;
+    return result;
 }
 
 } // namespace lumadeck

@@ -2,8 +2,11 @@
 
 #include "win32/WideText.h"
 
-#include <shellapi.h>
+// clang-format off
+// shellapi.h needs the declarations of windows.h before it.
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace lumadeck {
 

@@ -1,5 +1,7 @@
 #include "CoreUtils.h"
 
+#include "TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -36,9 +38,8 @@ TEST(FolderOfFile, KeepsEverythingUpToTheLastSlash) {
 }
 
 TEST(ResolvedFolderOf, FollowsEverySymbolicLink) {
-    char templ[] = "/tmp/lumadeck-apppath-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    const fs::path root = templ;
+    const test_support::TempDir dir;
+    const fs::path root = dir.Path();
     fs::create_directories(root / "real dir");
     fs::create_directories(root / "links");
     std::ofstream(root / "real dir" / "lumadeck") << "x";
@@ -56,7 +57,6 @@ TEST(ResolvedFolderOf, FollowsEverySymbolicLink) {
     // folder.
     fs::create_symlink(root / "real dir" / "lumadeck (deleted)", root / "gone");
     EXPECT_EQ(ResolvedFolderOf((root / "gone").string()), expected);
-    fs::remove_all(root);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "FileUtils.h"
+#include "TempDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,9 +17,7 @@ namespace fs = std::filesystem;
 class FolderExistsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/lumadeck-folders-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_ = templ;
+        root_ = dir_.Path();
         fs::create_directories(root_ / "Fotos" / "Urlaub");
         fs::create_directory(root_ / ".hidden");
         fs::create_directory(root_ / "\xC3\x84rger"); // "Ärger" in UTF-8
@@ -31,10 +30,10 @@ protected:
     void TearDown() override {
         std::error_code ec;
         fs::permissions(root_ / "locked", fs::perms::owner_all, ec);
-        fs::remove_all(root_, ec);
     }
     std::string At(const std::string& rel) const { return root_.string() + "/" + rel; }
 
+    test_support::TempDir dir_;
     fs::path root_;
 };
 

@@ -3,6 +3,7 @@
 #include "../XdgOpenStandIn.h"
 #include "Errors.h"
 #include "ShellOpen.h"
+#include "TempDir.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -59,22 +60,7 @@ private:
     std::shared_ptr<const SystemRegistryReader> previous_;
 };
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "lumadeck-web-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string Path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = test_support::TempDir;
 
 TEST(ExtractExePath, TakesTheProgramPathOutOfARegisteredCommand) {
     const std::pair<const char*, const char*> cases[] = {

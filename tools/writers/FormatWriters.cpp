@@ -1,4 +1,4 @@
-#include "PictureWriters.h"
+#include "FormatWriters.h"
 
 #include <algorithm>
 #include <cstring>

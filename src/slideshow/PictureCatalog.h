@@ -1,0 +1,114 @@
+#pragma once
+// The slideshow's side of the picture index: the picture list of one folder tree taken from
+// the index at once, the scan that fills the index, and the rescan in the background that
+// lists again only the folders whose modification time (or identity) changed since they were
+// stored.
+//
+// Every list it gives is the one FindPictureFiles would give for the tree as the index knows
+// it: the same pictures in the same depth-first order, so ordering and resuming work on it
+// exactly as on a scan. A folder that cannot be reached (a share offline) keeps its stored
+// entries; a folder whose parent no longer lists it is dropped with everything below it.
+//
+// Use on the slideshow's worker: Load, or when it fails Scan; then at the end of each pass
+// TakeFresh. The background work ends (and is waited for) when the catalog is destroyed.
+#include "PictureIndex.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace lumadeck {
+
+class StopSignal;
+
+class PictureCatalog {
+public:
+    // folder: the picture folder (only absolute folders are indexed); indexFolder: where the
+    // index lives (empty: nowhere). sortFresh: hand rescanned lists over sorted by name
+    // (SortPicturesByName) rather than in scan order.
+    PictureCatalog(const std::string& folder, const std::string& indexFolder, bool sortFresh);
+    ~PictureCatalog();
+    PictureCatalog(const PictureCatalog&) = delete;
+    PictureCatalog& operator=(const PictureCatalog&) = delete;
+
+    // Folders the last walk (Scan or rescan) listed anew, for measurements.
+    size_t FoldersListed() const { return FListed; }
+
+    // Whether there is an index to use for this folder.
+    bool Active() const { return FIndex != nullptr; }
+    // The list Load gave is in name order (SortPicturesByName) already.
+    bool LoadedSorted() const { return FLoadedSorted; }
+
+    // Appends the pictures the index holds for the folder, in scan order, and starts the
+    // rescan in the background. False, adding nothing, when the index holds no complete walk
+    // of the folder or no picture in it (then Scan).
+    bool Load(std::vector<std::string>& pictures);
+
+    // The scan of FindPictureFiles, taking the stored entries of folders that have not changed
+    // since they were stored; what it lists is stored in the background afterwards. A stop
+    // ends it as it ends that scan.
+    void Scan(std::vector<std::string>& pictures, const StopSignal* stop);
+
+    // Called at the end of each pass: the list of a completed rescan that differs from the
+    // list given before, once; false while there is none. Once a rescan has ended, the next
+    // one starts, for the pass after (at most one every five minutes).
+    bool TakeFresh(std::vector<std::string>& pictures);
+
+    // Waits until the background work has ended (for tests and measurements).
+    void WaitForBackground();
+    // Waits until the background work has ended or stop is requested.
+    void WaitForBackground(const StopSignal& stop);
+
+    // Runs on the calling thread what a rescan in the background does: lists the folders that
+    // changed and stores them. Returns the rescanned list in scan order. For tests and
+    // measurements; not while the background works.
+    std::vector<std::string> RescanNow();
+
+private:
+    // One folder of a walk: its stored entries when it has not changed since (or cannot be
+    // reached now), else a new listing, noted for storing.
+    bool List(const std::string& path, TFolderIdentity& identity,
+              std::vector<TFolderEntry>& entries, const StopSignal* stop);
+    void Walk(std::vector<std::string>& pictures, const StopSignal* stop);
+    // Stores the records listed so far; at the end of a complete walk also the removal of the
+    // folders it no longer met, and its list (unless the same list is stored already).
+    void Flush(bool walkComplete, const std::vector<std::string>* list,
+               const std::vector<std::string>* sorted, uint64_t fingerprint);
+    void LoadRecords();
+    void Background(bool rescan);
+    void StartBackground(bool rescan);
+    void NoteLoadedRecords();
+
+    std::string FRoot; // the folder with '/' at the end
+    bool FSortFresh;
+    std::unique_ptr<PictureIndex> FIndex;
+    TFolderRecords FRecords;
+    std::vector<std::string> FLoadedPaths; // records loaded, for removing those left behind
+    std::unordered_set<std::string> FVisited;
+    std::vector<std::pair<std::string, TFolderRecord>> FChanged;
+    bool FFlushWhileWalking = false;
+    size_t FListed = 0;
+    bool FRecordsLoaded = false;
+    uint64_t FBaseline = 0;     // fingerprint of the list given last
+    uint64_t FStoredPrint = 0;  // fingerprint of the list stored last
+    bool FStoredSorted = false; // and whether it was stored in name order too
+    bool FLoadedSorted = false;
+    std::vector<std::string> FRescanSorted; // the last rescan's list in name order
+    std::vector<std::string> FScanned;      // a complete scan's list, until it is stored
+    bool FScanComplete = false;
+
+    std::unique_ptr<StopSignal> FQuit;
+    std::chrono::steady_clock::time_point FRescanStarted{};
+    std::thread FThread;
+    std::mutex FMutex;
+    bool FBackgroundDone = true;
+    bool FFreshReady = false;
+    std::vector<std::string> FFresh;
+};
+
+} // namespace lumadeck

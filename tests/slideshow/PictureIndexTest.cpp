@@ -1,0 +1,690 @@
+// The picture index: the stored folder records, the list taken from them, the rescan of changed
+// folders, the show with and without the index, and the index as a cache that never fails the
+// show (damaged, locked, deleted, full, killed in the middle of a write).
+#include "PictureIndex.h"
+
+#include "AsOrdinaryUser.h"
+#include "Discovery.h"
+#include "FolderListing.h"
+#include "PictureCatalog.h"
+#include "Random.h"
+#include "Registry.h"
+#include "SlideShowFixtures.h"
+#include "StrUtilsEx.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <random>
+#include <set>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lumadeck {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Scan(const std::string& folder) {
+    std::vector<std::string> found;
+    FindPictureFiles(folder, found, nullptr);
+    return found;
+}
+
+// Sets a folder's modification time an hour back, so it counts as settled.
+void Age(const std::string& path, int seconds = 3600) {
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+void AgeTree(const std::string& root) {
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_directory() && !e.is_symlink()) Age(e.path().string());
+    }
+    Age(root);
+}
+
+// root/f<i>/p<j>.jpg for folders x pictures, with a text file and a thumbs folder in each.
+void MakeTree(const std::string& root, int folders, int pictures) {
+    for (int i = 0; i < folders; ++i) {
+        const std::string f = root + "/" + Numbered("f", i);
+        MakeFolders(f + "/thumbs");
+        WriteFile(f + "/thumbs/t.jpg", "t");
+        WriteFile(f + "/notes.txt", "n");
+        for (int j = 0; j < pictures; ++j)
+            WriteFile(f + "/" + Numbered("p", j, j % 3 == 0 ? ".JPG" : ".gif"), "p");
+    }
+}
+
+bool HasDuplicates(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return std::adjacent_find(v.begin(), v.end()) != v.end();
+}
+
+// The list a fresh start takes: from the index, or by a scan when it has none.
+std::vector<std::string> StartList(const std::string& folder, const std::string& index,
+                                   bool* fromIndex = nullptr) {
+    PictureCatalog catalog(folder, index, false);
+    std::vector<std::string> list;
+    const bool indexed = catalog.Load(list);
+    if (!indexed) catalog.Scan(list, nullptr);
+    if (fromIndex != nullptr) *fromIndex = indexed;
+    catalog.WaitForBackground();
+    return list;
+}
+
+// A test folder with a picture tree (tree/) and an index folder (cache/).
+struct IndexFixture : ::testing::Test {
+    TempDir Dir;
+    std::string Tree = Dir / "tree";
+    std::string Index = Dir / "cache/lumadeck/";
+    void SetUp() override { MakeFolders(Tree); }
+};
+
+// --- The stored form -------------------------------------------------------------------------
+
+TEST(PictureIndexEntries, EncodedEntriesComeBackAndBadTextIsRefused) {
+    const std::vector<TFolderEntry> entries = {{"a.jpg", TEntryKind::File},
+                                               {"sub", TEntryKind::Folder},
+                                               {"pipe", TEntryKind::Other},
+                                               {"\xff weird.gif", TEntryKind::File}};
+    std::vector<TFolderEntry> back;
+    ASSERT_TRUE(DecodeFolderEntries(EncodeFolderEntries(entries), back));
+    ASSERT_EQ(back.size(), 3u); // Other entries are not kept
+    EXPECT_EQ(back[0].Name, "a.jpg");
+    EXPECT_EQ(back[1].Kind, TEntryKind::Folder);
+    EXPECT_EQ(back[2].Name, "\xff weird.gif");
+
+    const std::string bad[] = {std::string("xa\0", 3), std::string("pa", 2), std::string("p\0", 2),
+                               std::string("da/b\0", 5), std::string("d..\0", 4)};
+    for (const std::string& text : bad) {
+        back.push_back({"left", TEntryKind::File});
+        EXPECT_FALSE(DecodeFolderEntries(text, back)) << text;
+        EXPECT_TRUE(back.empty());
+    }
+    EXPECT_TRUE(DecodeFolderEntries("", back));
+}
+
+TEST(PictureIndexEntries, TheFolderFollowsXdgCacheHomeOrHome) {
+    const std::string saved = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+    const char* home = std::getenv("HOME");
+    setenv("XDG_CACHE_HOME", "/var/cache/x", 1);
+    EXPECT_EQ(DefaultPictureIndexFolder(), "/var/cache/x/lumadeck/");
+    setenv("XDG_CACHE_HOME", "relative", 1); // not absolute: ignored
+    if (home != nullptr && home[0] == '/') {
+        EXPECT_EQ(DefaultPictureIndexFolder(), std::string(home) + "/.cache/lumadeck/");
+    }
+    setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+}
+
+TEST_F(IndexFixture, RecordsAndListsAreStoredAndLoadedPerRoot) {
+    auto index = PictureIndex::Open(Index); // the folder is made
+    ASSERT_NE(index, nullptr);
+    TFolderRecord r;
+    r.Identity = {1, 2};
+    r.ModifiedNs = 42;
+    r.Entries = EncodeFolderEntries({{"a.jpg", TEntryKind::File}});
+    const std::vector<std::string> pictures = {"/r/s/b.gif", "/r/a.jpg", "/elsewhere/c.jpg"};
+    const std::vector<std::string> sorted = {"/r/a.jpg", "/r/s/b.gif"};
+    const PictureIndex::TRootList list{"/r/", &pictures, 77, &sorted, "c1"};
+    ASSERT_TRUE(index->Store({{"/r/", r}, {"/r/s/", r}, {"/rb/", r}, {"/r0/", r}}, {}, &list));
+    TFolderRecords records;
+    ASSERT_TRUE(index->Load("/r/", records));
+    EXPECT_EQ(records.size(), 2u);
+    EXPECT_EQ(records["/r/s/"].ModifiedNs, 42);
+    EXPECT_EQ(records["/r/s/"].Identity, (TFolderIdentity{1, 2}));
+    EXPECT_EQ(records["/r/s/"].Entries, r.Entries);
+    ASSERT_TRUE(index->Load("/rb/", records));
+    EXPECT_EQ(records.size(), 1u);
+
+    std::vector<std::string> loaded;
+    uint64_t print = 0;
+    bool inNameOrder = true;
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print, "", inNameOrder));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"/r/s/b.gif", "/r/a.jpg"})); // below /r/ only
+    EXPECT_EQ(print, 77u);
+    EXPECT_FALSE(inNameOrder);
+    loaded.clear();
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print, "c2", inNameOrder)); // other collation
+    EXPECT_FALSE(inNameOrder);
+    EXPECT_EQ(loaded.front(), "/r/s/b.gif");
+    loaded.clear();
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print, "c1", inNameOrder));
+    EXPECT_TRUE(inNameOrder);
+    EXPECT_EQ(loaded, sorted);
+    EXPECT_FALSE(index->LoadList("/rb/", loaded, print, "", inNameOrder)); // no walk stored
+
+    ASSERT_TRUE(index->Store({}, {"/r/s/"}));
+    ASSERT_TRUE(index->Load("/r/", records));
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(fs::status(Index).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// --- The list from the index -----------------------------------------------------------------
+
+TEST_F(IndexFixture, TheStoredListIsTheScanAndARescanListsOnlyChangedFolders) {
+    MakeTree(Tree, 6, 4);
+    MakeFolders(Tree + "/f1/deep/er");
+    WriteFile(Tree + "/f1/deep/er/.hidden.bmp", "h");
+    fs::create_directory_symlink(Tree, Tree + "/f2/loop");       // a link loop ends
+    fs::create_directory_symlink(Tree + "/f3", Tree + "/again"); // f3 reached twice
+    AgeTree(Tree);
+    const auto scanned = Scan(Tree);
+
+    bool fromIndex = true;
+    EXPECT_EQ(StartList(Tree, Index, &fromIndex), scanned); // the first start scans
+    EXPECT_FALSE(fromIndex);
+    EXPECT_EQ(StartList(Tree, Index, &fromIndex), scanned); // the next takes the index
+    EXPECT_TRUE(fromIndex);
+
+    // Mark what the index holds for two folders, so a listing of them would show: f0 stays
+    // as it is, f4 changes.
+    {
+        auto index = PictureIndex::Open(Index);
+        ASSERT_NE(index, nullptr);
+        TFolderRecords records;
+        ASSERT_TRUE(index->Load(Tree + "/", records));
+        std::vector<std::pair<std::string, TFolderRecord>> marked;
+        for (const char* name : {"/f0/", "/f4/"}) {
+            TFolderRecord r = records.at(Tree + name);
+            r.Entries += EncodeFolderEntries({{"zz-stored.jpg", TEntryKind::File}});
+            marked.emplace_back(Tree + name, r);
+        }
+        ASSERT_TRUE(index->Store(marked, {}));
+    }
+    WriteFile(Tree + "/f4/new.jpg", "n");
+    fs::remove(Tree + "/f4/p1.gif");
+    MakeFolders(Tree + "/f5/added");
+    WriteFile(Tree + "/f5/added/a.bmp", "a");
+    fs::remove_all(Tree + "/f1/deep");
+
+    PictureCatalog catalog(Tree, Index, false);
+    std::vector<std::string> list;
+    ASSERT_TRUE(catalog.Load(list));
+    catalog.WaitForBackground();
+    const auto marker0 = Tree + "/f0/zz-stored.jpg";
+    EXPECT_EQ(list, scanned); // the list of the last walk, as stored
+    const auto rescanned = catalog.RescanNow();
+    auto expected = Scan(Tree);
+    // f0 has not changed, so it was not listed again: its stored entries still count.
+    const auto lastOfF0 = std::find_if(expected.rbegin(), expected.rend(), [&](const auto& p) {
+        return p.rfind(Tree + "/f0/", 0) == 0;
+    });
+    expected.insert(lastOfF0.base(), marker0);
+    EXPECT_EQ(rescanned, expected);
+
+    Age(Tree + "/f0", 60); // now it counts as changed and is listed again
+    EXPECT_EQ(catalog.RescanNow(), Scan(Tree));
+    EXPECT_EQ(StartList(Tree, Index), Scan(Tree));
+}
+
+TEST_F(IndexFixture, AFolderThatCannotBeReachedKeepsItsPictures) {
+    MakeTree(Tree, 3, 2);
+    AgeTree(Tree);
+    const auto before = StartList(Tree, Index);
+    ASSERT_EQ(before.size(), 6u);
+
+    fs::rename(Tree, Dir / "away"); // the share is offline
+    {
+        PictureCatalog catalog(Tree, Index, false);
+        std::vector<std::string> list;
+        ASSERT_TRUE(catalog.Load(list));
+        catalog.WaitForBackground();
+        EXPECT_EQ(list, before);
+        EXPECT_EQ(catalog.RescanNow(), before);
+    }
+    bool fromIndex = false;
+    EXPECT_EQ(StartList(Tree, Index, &fromIndex), before);
+    EXPECT_TRUE(fromIndex);
+
+    fs::rename(Dir / "away", Tree); // back, with a folder less
+    fs::remove_all(Tree + "/f1");
+    PictureCatalog catalog(Tree, Index, false);
+    std::vector<std::string> list;
+    ASSERT_TRUE(catalog.Load(list));
+    catalog.WaitForBackground();
+    EXPECT_EQ(catalog.RescanNow(), Scan(Tree));
+}
+
+// --- The show with and without the index ------------------------------------------------------
+
+struct ShowRun {
+    bool FromIndex = false;
+    std::vector<std::string> Found; // before ordering
+    std::vector<std::string> Ordered;
+    int32_t Index = 0;
+};
+
+// A worker (not resumed) whose picture index lives in indexFolder (empty: none).
+std::unique_ptr<TSlideShowThread> Worker(const TSlideShowProperties& props,
+                                         const std::string& indexFolder) {
+    auto t = std::make_unique<TSlideShowThread>(
+        props,
+        TSlideShowThread::Parts{std::make_shared<Surface>(64, 48), std::make_shared<VirtualClock>(),
+                                std::make_shared<ImmediateUiBridge>(),
+                                std::make_shared<StopSignal>(), indexFolder});
+    t->CopySettings();
+    return t;
+}
+
+// The start of Execute: the list from the index or the scan, then the order.
+ShowRun StartShow(const TSlideShowProperties& props, const std::string& indexFolder) {
+    auto t = Worker(props, indexFolder);
+    ShowRun run;
+    run.FromIndex = t->TakePicturesFromIndex();
+    if (!run.FromIndex) t->FindPictures(t->FShow.Folder);
+    run.Found = t->FPictures;
+    t->OrderPictures();
+    run.Ordered = t->FPictures;
+    run.Index = t->FPictureIndex;
+    if (t->FCatalog) t->FCatalog->WaitForBackground();
+    return run;
+}
+
+TEST_F(IndexFixture, TheShowHasTheSamePicturesOrdersAndResumePointWithTheIndex) {
+    MakeTree(Tree, 5, 3);
+    WriteFile(Tree + "/B.jpg", "b");
+    WriteFile(Tree + "/a.JPG", "a");
+    AgeTree(Tree);
+    for (const bool random : {false, true}) {
+        SCOPED_TRACE(random ? "random order" : "sorted order");
+        fs::remove_all(Dir / "cache");
+        RegWriteString("Software\\Lumadeck", "LastPicture", Tree + "/F2/P1.GIF");
+        TSlideShowProperties p = Props();
+        p.Folder = Tree;
+        p.RandomOrder = random;
+        const ShowRun plain = StartShow(p, "");
+        const ShowRun cold = StartShow(p, Index);
+        const ShowRun warm = StartShow(p, Index);
+        EXPECT_FALSE(plain.FromIndex);
+        EXPECT_FALSE(cold.FromIndex); // the banner and the scan
+        EXPECT_TRUE(warm.FromIndex);  // no banner, no scan
+        EXPECT_EQ(cold.Found, plain.Found);
+        if (!random) {
+            // The index keeps the list in name order too, so the start need not sort.
+            auto sorted = plain.Found;
+            SortPicturesByName(sorted);
+            EXPECT_EQ(warm.Found, sorted);
+            EXPECT_EQ(warm.Ordered, plain.Ordered);
+            EXPECT_EQ(plain.Ordered[static_cast<size_t>(plain.Index)], Tree + "/f2/p1.gif");
+            EXPECT_EQ(warm.Index, plain.Index);
+            EXPECT_EQ(cold.Index, plain.Index);
+        } else {
+            // The same list shuffled from the same seed gives the same order.
+            auto a = warm.Found, b = plain.Found;
+            SetRandSeed(1234);
+            ShuffleStringsFromCurrentSeed(a);
+            SetRandSeed(1234);
+            ShuffleStringsFromCurrentSeed(b);
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(warm.Found, plain.Found);
+            EXPECT_EQ(warm.Index, 0);
+        }
+    }
+}
+
+// Shows (without drawing) pass after pass as ShowNext and ShowPicture count them, and returns
+// the pictures of each pass.
+std::vector<std::vector<std::string>> RunPasses(TSlideShowThread& t, int passes,
+                                                const std::function<void(int)>& beforePass) {
+    std::vector<std::vector<std::string>> shown(static_cast<size_t>(passes));
+    for (int pass = 0; pass < passes; ++pass) {
+        beforePass(pass);
+        do {
+            const std::string path = t.FPictures[static_cast<size_t>(t.FPictureIndex)];
+            shown[static_cast<size_t>(pass)].push_back(path);
+            ++t.FShownThisPass;
+            t.PassBookkeeping();
+            ++t.FPictureIndex;
+            if (t.FPictureIndex == static_cast<int32_t>(t.FPictures.size())) t.FPictureIndex = 0;
+        } while (t.FShownThisPass != 0);
+    }
+    return shown;
+}
+
+TEST_F(IndexFixture, ThePassAfterARescanShowsNewPicturesAndNoLongerTheVanishedOnes) {
+    for (const bool random : {false, true}) {
+        SCOPED_TRACE(random ? "random order" : "sorted order");
+        fs::remove_all(Tree);
+        fs::remove_all(Dir / "cache");
+        MakeTree(Tree, 3, 3);
+        AgeTree(Tree);
+        TSlideShowProperties p = Props();
+        p.Folder = Tree;
+        p.RandomOrder = random;
+        RegWriteString("Software\\Lumadeck", "LastPicture", Tree + "/f1/p1.gif");
+        StartShow(p, Index); // fills the index
+
+        // Changed while no saver ran: the index does not know yet.
+        WriteFile(Tree + "/f1/p10.jpg", "new");
+        fs::remove(Tree + "/f0/p2.gif");
+        fs::remove(Tree + "/f1/p1.gif");
+        auto worker = Worker(p, Index);
+        TSlideShowThread& t = *worker;
+        ASSERT_TRUE(t.TakePicturesFromIndex());
+        const auto stale = t.FPictures;
+        t.OrderPictures();
+        const auto passes = RunPasses(t, 3, [&](int pass) {
+            if (pass == 0) t.FCatalog->WaitForBackground(); // the rescan has ended
+        });
+        auto sorted = [](std::vector<std::string> v) {
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(sorted(passes[0]), sorted(stale)); // the first pass: the stored list
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ(sorted(passes[static_cast<size_t>(i)]), sorted(Scan(Tree)));
+            EXPECT_FALSE(HasDuplicates(passes[static_cast<size_t>(i)]));
+        }
+        if (!random) {
+            // The first pass started at the stored picture, which had vanished: its place.
+            EXPECT_EQ(passes[0].front(), Tree + "/f1/p1.gif");
+            // The next pass goes on after the last picture shown, in the new order.
+            std::vector<std::string> names = Scan(Tree);
+            SortPicturesByName(names);
+            const auto last = std::find(names.begin(), names.end(), passes[0].back());
+            ASSERT_NE(last, names.end());
+            const size_t at = static_cast<size_t>(last - names.begin() + 1) % names.size();
+            EXPECT_EQ(passes[1].front(), names[at]);
+            EXPECT_EQ(passes[2].front(), names[at]);
+        }
+    }
+}
+
+TEST_F(IndexFixture, WhenNoPictureOfTheStoredListIsLeftTheRescannedListFollowsAtOnce) {
+    for (const bool random : {false, true}) {
+        SCOPED_TRACE(random ? "random order" : "sorted order");
+        fs::remove_all(Dir / "cache");
+        WriteBmp(Tree + "/old.bmp", 8, 8, 0xFF0000);
+        TSlideShowProperties p = Props();
+        p.Folder = Tree;
+        p.RandomOrder = random;
+        StartShow(p, Index); // fills the index
+        fs::remove(Tree + "/old.bmp");
+        WriteBmp(Tree + "/new.bmp", 8, 8, 0x00FF00);
+
+        auto t = Worker(p, Index);
+        ASSERT_TRUE(t->TakePicturesFromIndex());
+        t->OrderPictures();
+        EXPECT_EQ(t->FPictures, std::vector<std::string>{Tree + "/old.bmp"});
+        t->ShowNext(); // fails: gone
+        EXPECT_EQ(t->FPictures, std::vector<std::string>{Tree + "/new.bmp"});
+        EXPECT_EQ(t->FPictureIndex, 0);
+        fs::remove(Tree + "/new.bmp");
+    }
+}
+
+// --- A cache, never a source of errors -----------------------------------------------------
+
+// Writes bytes over the database file, as a damage of the given kind.
+void Damage(const std::string& file, const std::string& kind) {
+    if (kind == "empty") {
+        WriteFile(file, "");
+    } else if (kind == "garbage") {
+        std::mt19937 gen(7);
+        std::string bytes(65536, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(gen());
+        WriteFile(file, bytes);
+    } else if (kind == "truncated") {
+        fs::resize_file(file, fs::file_size(file) / 2);
+    } else if (kind == "header only") {
+        fs::resize_file(file, 100);
+    } else {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        const char* sql = kind == "other version" ? "PRAGMA user_version=7"
+                                                  : "PRAGMA application_id=0; PRAGMA "
+                                                    "user_version=0; CREATE TABLE mine(x)";
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << kind;
+        sqlite3_close(db);
+    }
+}
+
+TEST_F(IndexFixture, ADamagedIndexIsMadeAgainSilently) {
+    MakeTree(Tree, 40, 30);
+    AgeTree(Tree);
+    const auto scanned = Scan(Tree);
+    for (const char* kind :
+         {"empty", "garbage", "truncated", "header only", "other version", "foreign"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(Dir / "cache");
+        StartList(Tree, Index);
+        bool fromIndex = false;
+        ASSERT_EQ(StartList(Tree, Index, &fromIndex), scanned);
+        ASSERT_TRUE(fromIndex);
+        for (const char* extra : {"-wal", "-shm"})
+            fs::remove(Index + PictureIndex::FileName + extra);
+        Damage(Index + PictureIndex::FileName, kind);
+        if (HasFailure()) return;
+        // The start after the damage shows the pictures (scanning when it must), and the one
+        // after it has its index back.
+        EXPECT_EQ(StartList(Tree, Index, &fromIndex), scanned);
+        EXPECT_EQ(StartList(Tree, Index, &fromIndex), scanned);
+        EXPECT_TRUE(fromIndex);
+    }
+}
+
+TEST_F(IndexFixture, AnUnusableCacheFolderLeavesTheShowAsItIs) {
+    MakeTree(Tree, 2, 2);
+    WriteFile(Dir / "file", "not a folder");
+    PictureCatalog catalog(Tree, Dir / "file/lumadeck/", false);
+    EXPECT_FALSE(catalog.Active());
+    std::vector<std::string> list;
+    EXPECT_FALSE(catalog.Load(list));
+    catalog.Scan(list, nullptr);
+    EXPECT_EQ(list, Scan(Tree));
+    // A relative folder is not indexed.
+    EXPECT_FALSE(PictureCatalog("tree", Index, false).Active());
+}
+
+TEST_F(IndexFixture, AnIndexDeletedWhileInUseIsLeftToTheNextStart) {
+    MakeTree(Tree, 4, 2);
+    AgeTree(Tree);
+    StartList(Tree, Index);
+    PictureCatalog catalog(Tree, Index, false);
+    std::vector<std::string> list;
+    ASSERT_TRUE(catalog.Load(list));
+    catalog.WaitForBackground();
+    fs::remove_all(Dir / "cache");
+    WriteFile(Tree + "/f0/late.jpg", "l");
+    EXPECT_EQ(catalog.RescanNow(), Scan(Tree)); // goes on without storing
+    EXPECT_FALSE(fs::exists(Index + PictureIndex::FileName));
+    bool fromIndex = true;
+    EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree));
+    EXPECT_FALSE(fromIndex);
+    EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree));
+    EXPECT_TRUE(fromIndex);
+}
+
+TEST_F(IndexFixture, AnIndexThatCannotBeWrittenLeavesTheShowAsItIs) {
+    MakeTree(Tree, 4, 3);
+    AgeTree(Tree);
+    const auto scanned = Scan(Tree);
+    StartList(Tree, Index);
+    // Everything readable for everyone, writable by its owner (root in CI) only.
+    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec;
+    for (const auto& e : fs::recursive_directory_iterator(Dir.Path())) {
+        if (!e.is_symlink())
+            fs::permissions(e.path(), e.is_directory()
+                                          ? open
+                                          : open & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                                     fs::perms::others_exec));
+    }
+    fs::permissions(Dir.Path(), open);
+    auto [exit, out] = test::RunAsOrdinaryUser([&] {
+        bool fromIndex = true;
+        const auto list = StartList(Tree, Index, &fromIndex);
+        return std::string(list == scanned ? "same" : "different") +
+               (fromIndex ? " from index" : " scanned");
+    });
+    if (exit == test::CannotDropRoot) GTEST_SKIP() << "cannot switch to an ordinary user here";
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(out.substr(0, 4), "same");
+    bool fromIndex = false;
+    EXPECT_EQ(StartList(Tree, Index, &fromIndex), scanned); // the owner's index is intact
+    EXPECT_TRUE(fromIndex);
+}
+
+// --- Other processes --------------------------------------------------------------------------
+
+// The helper program as a child process with its output on a pipe.
+class Helper {
+public:
+    explicit Helper(const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        std::vector<std::string> all = {PICTURE_INDEX_HELPER};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        FOut = fds[0];
+        if (rc != 0) throw std::runtime_error("spawn");
+    }
+    ~Helper() {
+        Kill();
+        close(FOut);
+    }
+    // The next line of output; empty at the end or after the hang guard of 10 seconds.
+    std::string ReadLine() {
+        std::string line;
+        char c = 0;
+        for (;;) {
+            pollfd p{FOut, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) return {};
+            if (read(FOut, &c, 1) != 1 || c == '\n') return line;
+            line.push_back(c);
+        }
+    }
+    // Kills with SIGKILL and reaps; the exit status (or -1 when killed).
+    int Kill() {
+        if (FPid <= 0) return FStatus;
+        kill(FPid, SIGKILL);
+        return Wait();
+    }
+    int Wait() {
+        if (FPid <= 0) return FStatus;
+        int status = 0;
+        waitpid(FPid, &status, 0);
+        FPid = -1;
+        FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return FStatus;
+    }
+
+private:
+    pid_t FPid = -1;
+    int FOut = -1;
+    int FStatus = -1;
+};
+
+TEST_F(IndexFixture, AnIndexLockedByAnotherProcessLeavesTheShowAsItIs) {
+    MakeTree(Tree, 5, 3);
+    AgeTree(Tree);
+    StartList(Tree, Index);
+    Helper holder({"hold", Index});
+    ASSERT_EQ(holder.ReadLine(), "locked");
+    bool fromIndex = true;
+    EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree)); // scanned, without waiting
+    EXPECT_FALSE(fromIndex);
+    holder.Kill();
+    EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree));
+    EXPECT_TRUE(fromIndex); // the index is as it was
+}
+
+TEST_F(IndexFixture, AFullDiskLeavesTheShowAsItIs) {
+    MakeTree(Tree, 300, 10);
+    AgeTree(Tree);
+    const auto scanned = Scan(Tree);
+    Helper saver({"scan-limited", Index, Tree, "40000"});
+    EXPECT_EQ(saver.ReadLine(), "found " + std::to_string(scanned.size()));
+    EXPECT_EQ(saver.Wait(), 0);
+    EXPECT_EQ(StartList(Tree, Index), scanned);
+    EXPECT_EQ(StartList(Tree, Index), scanned);
+}
+
+// Savers killed at any moment, two at a time, while the tree changes under them: every next
+// start has pictures, never one twice, and what a start misses a rescan brings back.
+TEST_F(IndexFixture, SaversKilledMidRescanNeverLoseOrRepeatAPicture) {
+    MakeTree(Tree, 30, 4);
+    AgeTree(Tree);
+    std::mt19937 gen(20);
+    auto pick = [&](int n) { return static_cast<int>(gen() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 200; ++round) {
+        // Change the tree a little.
+        const std::string f = Tree + "/" + Numbered("f", pick(30));
+        switch (pick(4)) {
+        case 0:
+            WriteFile(f + "/" + Numbered("n", round, ".jpg"), "n");
+            break;
+        case 1:
+            for (const auto& e : fs::directory_iterator(f)) {
+                if (e.is_regular_file() && e.path().extension() != ".txt") {
+                    fs::remove(e.path());
+                    break;
+                }
+            }
+            break;
+        case 2:
+            MakeFolders(f + "/" + Numbered("s", round));
+            WriteFile(f + "/" + Numbered("s", round) + "/x.bmp", "x");
+            break;
+        default:
+            for (const auto& e : fs::directory_iterator(f)) {
+                if (e.is_directory() && e.path().filename().string()[0] == 's') {
+                    fs::remove_all(e.path());
+                    break;
+                }
+            }
+            break;
+        }
+        if (round % 50 == 49) fs::remove_all(Dir / "cache"); // deleted by the user meanwhile
+        {
+            Helper a({"rescan", Index, Tree, "300"});
+            Helper b({"rescan", Index, Tree, "200"});
+            if (pick(2) == 0) {
+                EXPECT_EQ(a.ReadLine().rfind("ready ", 0), 0u);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(pick(30000)));
+            a.Kill();
+            std::this_thread::sleep_for(std::chrono::microseconds(pick(10000)));
+            b.Kill();
+        }
+        PictureCatalog catalog(Tree, Index, false);
+        std::vector<std::string> list;
+        if (!catalog.Load(list)) catalog.Scan(list, nullptr);
+        catalog.WaitForBackground();
+        ASSERT_FALSE(list.empty()) << "round " << round;
+        ASSERT_FALSE(HasDuplicates(list)) << "round " << round;
+        if (round % 20 == 19) {
+            ASSERT_EQ(catalog.RescanNow(), Scan(Tree)) << "round " << round;
+        }
+    }
+    EXPECT_EQ(StartList(Tree, Index), Scan(Tree));
+}
+
+} // namespace
+} // namespace lumadeck

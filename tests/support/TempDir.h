@@ -1,0 +1,27 @@
+#pragma once
+// A fresh folder under the system's temporary folder (or another one), removed with everything
+// in it at the end (also trees deeper than PATH_MAX, and folders the test made unreadable).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumadeck::test_support {
+
+class TempDir {
+public:
+    // The folder is named <prefix>-XXXXXX, inside parent (empty: the temporary folder).
+    explicit TempDir(const std::string& prefix = "lumadeck", const std::string& parent = "");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return FPath; } // without a trailing '/'
+    std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+    // Writes data to name inside the folder and returns the full path.
+    std::string Write(const std::string& name, const std::vector<uint8_t>& data) const;
+
+private:
+    std::string FPath;
+};
+
+} // namespace lumadeck::test_support
