@@ -142,40 +142,6 @@ TEST(JpegCodec, GreyDecodesToEqualChannels) {
     }
 }
 
-// The EXIF orientation tag says how the stored rows and columns lie in the upright picture:
-// where stored row 0 is (top, bottom, left or right side) and where stored column 0 is.
-enum Side { Top, Bottom, Left, Right };
-struct OrientationCase {
-    int tag;
-    Side row0, column0;
-};
-const OrientationCase kOrientations[] = {
-    {1, Top, Left}, {2, Top, Right}, {3, Bottom, Right}, {4, Bottom, Left},
-    {5, Left, Top}, {6, Right, Top}, {7, Right, Bottom}, {8, Left, Bottom},
-};
-
-// The stored picture that shows `upright` when displayed with the given orientation.
-PixelImage StoredFor(const PixelImage& upright, const OrientationCase& o) {
-    const bool sideways = o.row0 == Left || o.row0 == Right;
-    PixelImage stored;
-    stored.Width = sideways ? upright.Height : upright.Width;
-    stored.Height = sideways ? upright.Width : upright.Height;
-    stored.Pixels.resize(upright.Pixels.size());
-    for (int32_t y = 0; y < stored.Height; ++y)
-        for (int32_t x = 0; x < stored.Width; ++x) {
-            int32_t ux, uy;
-            if (!sideways) {
-                uy = o.row0 == Top ? y : upright.Height - 1 - y;
-                ux = o.column0 == Left ? x : upright.Width - 1 - x;
-            } else {
-                ux = o.row0 == Left ? y : upright.Width - 1 - y;
-                uy = o.column0 == Top ? x : upright.Height - 1 - x;
-            }
-            stored.Row(y)[x] = upright.Row(uy)[ux];
-        }
-    return stored;
-}
-
 TEST(JpegCodec, EveryOrientationComesOutUpright) {
     const PixelImage upright = Quadrants(48, 32);
     for (const OrientationCase& o : kOrientations)
