@@ -178,6 +178,7 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
                 row[x] = 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
         }
         scaler.AddRow(y, row.data());
+        progress.update(y + 1, height); // a stop reaches every row
     }
     image.reset();
     scaler.Finish();

@@ -87,7 +87,7 @@ JxlDecoderStatus Process(JxlDecoder* decoder) {
 
 // The rows of libjxl's output (RGB or RGBA, 8 bits) as 0xAARRGGBB, into the scaler.
 void AddRows(BoxScaler& scaler, const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
-             int channels) {
+             int channels, ProgressReporter& progress) {
     std::vector<uint32_t> row(static_cast<size_t>(width));
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* s = pixels.data() + static_cast<size_t>(y) * width * channels;
@@ -99,6 +99,7 @@ void AddRows(BoxScaler& scaler, const std::vector<uint8_t>& pixels, int32_t widt
                 row[x] = 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
         }
         scaler.AddRow(y, row.data());
+        progress.update(y + 1, height); // a stop reaches every row
     }
 }
 
@@ -194,7 +195,7 @@ PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
             ScaledRows rows(size.Width, size.Height, 1, options);
             BoxScaler scaler(h.width, h.height, size.Width, size.Height, !h.alpha,
                              [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
-            AddRows(scaler, pixels, h.width, h.height, h.alpha ? 4 : 3);
+            AddRows(scaler, pixels, h.width, h.height, h.alpha ? 4 : 3, *progress);
             pixels = {};
             scaler.Finish();
             PixelImage image = rows.Take();

@@ -214,8 +214,8 @@ PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
                 row[x] = a << 24 | red << 16 | green << 8 | blue;
             }
             scaler.AddRow(y + static_cast<int32_t>(i), row.data());
+            progress.update(y + i + 1, height); // a stop reaches every row
         }
-        progress.update(y + rows, height);
     }
     scaler.Finish();
     PixelImage image = upright.Take();
