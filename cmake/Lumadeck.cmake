@@ -1,7 +1,7 @@
-# Sources of one system only live in a folder named after it: posix/ or win32/. Drops those of
-# the other system from a list of sources.
+# Sources of one system only live in a folder named after it: posix/ or win32/ (and qt/ for the
+# Qt parts of the Linux engine). Drops those of the other system from a list of sources.
 if(WIN32)
-  set(LUMADECK_OTHER_SYSTEM_DIR posix)
+  set(LUMADECK_OTHER_SYSTEM_DIR "(posix|qt)")
 else()
   set(LUMADECK_OTHER_SYSTEM_DIR win32)
 endif()
@@ -9,27 +9,39 @@ macro(lumadeck_keep_own_system_sources var)
   list(FILTER ${var} EXCLUDE REGEX "/${LUMADECK_OTHER_SYSTEM_DIR}/")
 endmacro()
 
-# lumadeck_add_test_suite(<name> LIBS <libs...>)
+# lumadeck_add_test_suite(<name> LIBS <libs...> [POSIX_ONLY <files...>])
 # Builds every *.cpp of the calling folder into one GoogleTest executable <name> and registers
 # its tests with CTest. A folder with its own test_main.cpp (for example one that creates a Qt
-# application first) links plain gtest instead of gtest_main.
+# application first; it may live in a system's subfolder) links plain gtest instead of
+# gtest_main. POSIX_ONLY names test files of the folder that test the POSIX side only (the
+# hive file, libjpeg's options) and are left out of the Windows build.
 function(lumadeck_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;POSIX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp")
+    "${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp")
   lumadeck_keep_own_system_sources(sources)
+  if(WIN32)
+    foreach(file IN LISTS ARG_POSIX_ONLY)
+      list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+    endforeach()
+  endif()
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/test_main.cpp")
+  set(own_main ${sources})
+  list(FILTER own_main INCLUDE REGEX "/test_main\\.cpp$")
+  if(own_main)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  # Helpers that several suites share.
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
+  # Files in posix/ and win32/ include the folder's shared test headers; helpers that several
+  # suites share live in tests/support.
+  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}"
+    "${CMAKE_SOURCE_DIR}/tests/support")
   target_compile_definitions(${name} PRIVATE
     LUMADECK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     LUMADECK_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -48,7 +60,9 @@ endfunction()
 # folder; the folder is its public include path.
 function(lumadeck_add_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp")
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/posix/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/*/qt/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/win32/*.cpp")
   lumadeck_keep_own_system_sources(sources)
   if(NOT sources)
     # Headers only so far.

@@ -22,3 +22,9 @@ find_program(LUMADECK_WINE wine)
 if(LUMADECK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${LUMADECK_WINE}")
 endif()
+
+# GCC cannot align the stack to 32 or 64 bytes on Windows, yet emits aligned moves for AVX
+# spills to it; the assembler turns them into unaligned ones so the AVX2 and AVX-512 kernels
+# do not fault.
+set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")

@@ -7,6 +7,10 @@
 //
 // The folder's identity (device and inode, taken from the open folder itself) lets a scan
 // that follows links to folders recognise a folder it has seen before.
+//
+// On Windows (win32/FolderListing.cpp) the listing is FindFirstFileExW's, names converted from
+// UTF-16; junctions and symbolic links are opened to see what they lead to, and the identity is
+// the volume serial number and file index.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -51,7 +55,8 @@ bool ListFolder(const std::string& path, TFolderIdentity& identity,
 bool StatFolder(const std::string& path, TFolderIdentity& identity, int64_t& modifiedNs);
 
 // Latency added to every folder listing and folder look-up of the process, as a slow network
-// share has it: for benchmarks and tests of the picture index; zero (none) by default.
+// share has it: for benchmarks and tests of the picture index; zero (none) by default. POSIX
+// only, as the index is.
 struct TFolderListingLatency {
     std::chrono::microseconds PerFolderOpened{0};    // each ListFolder that opens a folder
     std::chrono::microseconds PerThousandEntries{0}; // 1,000 entries read, pro rata

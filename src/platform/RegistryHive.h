@@ -8,8 +8,8 @@
 // writes the hive under an exclusive flock() on user.reg.lock beside it, through a temporary
 // file that is flushed to disk before the rename. Before a write replaces a hive that could not
 // be read whole, the old file is kept as user.reg.bad.
-#include "Errors.h"
 #include "HiveDocument.h"
+#include "RegistryError.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,17 +18,6 @@
 #include <string>
 
 namespace lumadeck {
-
-// A failed registry write. The message is the one users see; Cause() says why, for logs.
-class ERegistryException : public Error {
-public:
-    ERegistryException(const std::string& Message, std::string Cause)
-        : Error(Message), FCause(std::move(Cause)) {}
-    const std::string& Cause() const { return FCause; }
-
-private:
-    std::string FCause;
-};
 
 // The hive file of the current user; empty when there is no home folder to put it in.
 std::string HiveFilePath();

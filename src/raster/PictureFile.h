@@ -38,7 +38,7 @@ public:
 
 private:
     std::string FName;
-    int FFd = -1;
+    intptr_t FFile = -1; // the open file until Open: a descriptor, or a HANDLE
     uint64_t FSize = 0;
     std::vector<uint8_t> FHead;
     std::vector<uint8_t> FData; // a file read whole

@@ -6,6 +6,7 @@
 #include "codecs/GifCodec.h"
 #include "codecs/JpegCodec.h"
 #include "codecs/PictureFormats.h"
+#include "codecs/SystemPictureFormats.h"
 
 #include <memory>
 
@@ -77,6 +78,7 @@ TWebImage::TWebImage() : Picture(*this) {
     RegisterPictureFormat("jpeg", JpegCodec::instance());
     RegisterPictureFormat("jpe", JpegCodec::instance());
     RegisterPictureFormat("gif", GifCodec::instance());
+    RegisterSystemPictureFormats();
 }
 
 TWebImage::~TWebImage() = default;

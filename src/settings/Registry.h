@@ -5,7 +5,7 @@
 // Key is a path relative to HKEY_CURRENT_USER with backslash separators ("Software\\Lumadeck").
 // Reads never fail: a missing key or value, a value of the wrong type or size, or any error of
 // the store gives Default. Writes create the key when needed and throw ERegistryException
-// (a lumadeck::Error, declared in RegistryHive.h) with the message
+// (a lumadeck::Error, declared in RegistryError.h) with the message
 // "Konnte Daten für '<Name>' nicht setzen" when they fail.
 #include "RegistryHive.h"
 
@@ -26,7 +26,8 @@ std::string RegReadString(const std::string& Key, const std::string& Name,
 
 // Many values from one look at the store: the hive is read and parsed once, when the reader
 // is made, and each read answers from that snapshot by the rules of the helpers above (which
-// are each a reader of their own). For loading a whole table of values.
+// are each a reader of their own). For loading a whole table of values. On Windows the store
+// is the system's registry, which keeps its values in memory: each read asks it.
 class TRegReader {
 public:
     TRegReader();

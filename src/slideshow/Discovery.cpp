@@ -2,24 +2,19 @@
 
 #include "AsciiCase.h"
 #include "Clock.h"
+#include "CollationKey.h"
 #include "FileUtils.h"
 #include "FolderListing.h"
+#include "PathDelim.h"
 #include "PictureCatalog.h"
 #include "Registry.h"
 #include "Settings.h"
 #include "SlideShowThread.h"
 #include "StrUtilsEx.h"
-#include "Utf8.h"
 #include "codecs/PictureFormats.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cwctype>
-#include <gnu/libc-version.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <unordered_set>
-#include <wchar.h>
 
 namespace lumadeck {
 
@@ -33,7 +28,7 @@ bool IsSkippedFolder(const std::string& name) {
     return EqualsIgnoringAsciiCase(name, "thumbs") || EqualsIgnoringAsciiCase(name, "pages");
 }
 
-// One folder being scanned: its path (ending in '/', or empty) and its entries.
+// One folder being scanned: its path (ending in the path delimiter, or empty) and its entries.
 struct Frame {
     std::string Path;
     std::vector<TFolderEntry> Entries;
@@ -79,7 +74,7 @@ void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictu
         const TFolderEntry& e = f.Entries[f.Next++];
         if (e.Kind == TEntryKind::Folder) {
             if (IsSkippedFolder(e.Name)) continue;
-            enter(f.Path + e.Name + '/'); // f may move here; it is not used afterwards
+            enter(f.Path + e.Name + PathDelim); // f may move here; it is not used afterwards
         } else if (e.Kind == TEntryKind::File) {
             if (IsPictureFileName(e.Name)) pictures.push_back(f.Path + e.Name);
         }
@@ -87,61 +82,6 @@ void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictu
 }
 
 // --- Name order ------------------------------------------------------------------------------
-
-namespace {
-
-// The user's locale for collation and case folding, made once; the C locale when the
-// environment names none that exists.
-locale_t UserLocale() {
-    static locale_t loc = [] {
-        locale_t l = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-        if (l == static_cast<locale_t>(nullptr)) {
-            l = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        }
-        if (l == static_cast<locale_t>(nullptr)) {
-            l = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        }
-        return l;
-    }();
-    return loc;
-}
-
-// UTF-8 to code points. A byte that is not part of a valid sequence becomes 0xDC00 + byte
-// (a lone surrogate), so every name still gets a distinct and stable key.
-std::wstring DecodeUtf8(const std::string& s) {
-    std::wstring out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const Utf8Sequence seq = DecodeUtf8At(s, i);
-        if (seq.Length > 0) {
-            out.push_back(static_cast<wchar_t>(seq.CodePoint));
-            i += seq.Length;
-        } else {
-            out.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(s[i])));
-            ++i;
-        }
-    }
-    return out;
-}
-
-// The sort key of a path: its case-folded text transformed for the locale's collation, so
-// that comparing keys compares as the collation does.
-std::wstring CollationKey(const std::string& path, locale_t loc) {
-    std::wstring folded = DecodeUtf8(path);
-    for (wchar_t& c : folded)
-        c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));
-    std::wstring key(folded.size() * 4 + 16, L'\0');
-    for (;;) {
-        const size_t need = wcsxfrm_l(key.data(), folded.c_str(), key.size(), loc);
-        if (need < key.size()) {
-            key.resize(need);
-            return key;
-        }
-        key.assign(need + 1, L'\0');
-    }
-}
-
-} // namespace
 
 namespace {
 
@@ -162,7 +102,6 @@ private:
 } // namespace
 
 void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* stop) {
-    const locale_t loc = UserLocale();
     struct Item {
         std::wstring Key;
         std::string Path;
@@ -174,7 +113,7 @@ void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* st
     // the paths as they are at that moment.
     size_t keyed = 0;
     for (; keyed < pictures.size() && !stopped(); ++keyed)
-        items.push_back(Item{CollationKey(pictures[keyed], loc), std::move(pictures[keyed])});
+        items.push_back(Item{CollationKey(pictures[keyed]), std::move(pictures[keyed])});
     if (keyed == pictures.size()) {
         try {
             std::sort(items.begin(), items.end(), [&stopped](const Item& a, const Item& b) {
@@ -191,34 +130,21 @@ void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* st
 
 int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,
                           const StopSignal* stop) {
-    const locale_t loc = UserLocale();
-    const std::wstring wanted = CollationKey(name, loc);
+    const std::wstring wanted = CollationKey(name);
     StopPoll stopped(stop);
     for (size_t i = 0; i < pictures.size() && !stopped(); ++i) {
-        if (CollationKey(pictures[i], loc) == wanted) return static_cast<int32_t>(i);
+        if (CollationKey(pictures[i]) == wanted) return static_cast<int32_t>(i);
     }
     return -1;
 }
 
 int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name) {
-    const locale_t loc = UserLocale();
-    const std::wstring wanted = CollationKey(name, loc);
+    const std::wstring wanted = CollationKey(name);
     const auto at = std::partition_point(sorted.begin(), sorted.end(), [&](const std::string& p) {
-        return CollationKey(p, loc) < wanted;
+        return CollationKey(p) < wanted;
     });
-    if (at == sorted.end() || CollationKey(*at, loc) != wanted) return -1;
+    if (at == sorted.end() || CollationKey(*at) != wanted) return -1;
     return static_cast<int32_t>(at - sorted.begin());
-}
-
-std::string CollationIdentity() {
-    const locale_t loc = UserLocale();
-    std::string id = "collate=";
-    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_COLLATE), loc);
-    id += ";ctype=";
-    id += nl_langinfo_l(_NL_LOCALE_NAME(LC_CTYPE), loc);
-    id += ";libc=";
-    id += gnu_get_libc_version();
-    return id;
 }
 
 // --- The worker's side -------------------------------------------------------------------------

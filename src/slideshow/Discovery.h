@@ -19,8 +19,8 @@ bool IsPictureFileName(const std::string& name);
 
 // Appends to pictures every picture file below folder, depth first: each folder's entries in
 // the order the file system returns them, a subfolder scanned as soon as it is met. The path
-// of each picture is the folder path (ending in '/') followed by the file name; an empty
-// folder scans the current directory and yields bare names. Dot files are included; folders
+// of each picture is the folder path (ending in the path delimiter) followed by the file name; an
+// empty folder scans the current directory and yields bare names. Dot files are included; folders
 // named "thumbs" or "pages" (any letter case) are skipped with everything below them. Links
 // to folders are followed, but no folder (device and inode) is scanned twice, so link loops
 // end. Folders that cannot be read add nothing. The stop signal (may be null) is looked at
@@ -51,7 +51,8 @@ int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::s
 int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name);
 
 // Names what the order of SortPicturesByName depends on (the user's collation and character
-// classes, the C library): a list sorted under the same identity is sorted now.
+// classes, the C library): a list sorted under the same identity is sorted now. POSIX only,
+// for the picture index (posix/CollationKey.cpp).
 std::string CollationIdentity();
 
 } // namespace lumadeck

@@ -3,14 +3,10 @@
 #include "Clock.h"
 #include "FileUtils.h"
 #include "WebImage.h"
+#include "WorkerThread.h"
 #include "codecs/PictureFormats.h"
 
-#include <cerrno>
 #include <chrono>
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace lumadeck {
 
@@ -68,14 +64,8 @@ std::unique_ptr<PreparedPicture> PicturePrefetcher::Take(const std::string& path
 }
 
 void PicturePrefetcher::Run() {
-    pthread_setname_np(pthread_self(), "lumadeck-decode");
-    {
-        // The same lowered priority as the worker it serves.
-        const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, tid);
-        if (!(nice == -1 && errno != 0)) (void)setpriority(PRIO_PROCESS, tid, nice + 1);
-    }
+    // The same lowered priority as the worker it serves.
+    MakeBackgroundThread("lumadeck-decode");
     std::unique_lock lock(FMutex);
     for (;;) {
         FChanged.wait(lock, [&] { return FQuit || !FJob.empty(); });

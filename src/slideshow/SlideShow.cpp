@@ -57,10 +57,6 @@ void JoinEndedThreads(bool everyEnded) {
 
 } // namespace
 
-std::string GetWindowsFolder() {
-    return "/usr/share/backgrounds/";
-}
-
 struct TSlideShow::WorkerLink {
     std::shared_ptr<StopSignal> Stop = std::make_shared<StopSignal>();
     std::shared_ptr<std::atomic<bool>> Ended = std::make_shared<std::atomic<bool>>(false);

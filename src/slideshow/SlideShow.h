@@ -34,7 +34,8 @@ class Surface;
 class TSlideShowThread;
 class UiBridge;
 
-// The system's picture folder, the default of Folder; always ends with '/'.
+// The system's picture folder, the default of Folder (the Windows folder on Windows); always
+// ends with the path delimiter.
 std::string GetWindowsFolder();
 
 // The published properties of TSlideShow with their defaults. Plain fields: setting one has

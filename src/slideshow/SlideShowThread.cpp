@@ -6,29 +6,11 @@
 #include "Surface.h"
 #include "UiBridge.h"
 #include "WebImage.h"
+#include "WorkerThread.h"
 
-#include <cerrno>
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 namespace lumadeck {
-
-namespace {
-
-// One step below normal priority: on Linux the nice value of the calling thread alone.
-void LowerThreadPriority() {
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    int nice = getpriority(PRIO_PROCESS, tid);
-    if (nice == -1 && errno != 0) return;
-    // Failing to lower it is harmless: the worker only competes a little more for the CPU.
-    (void)setpriority(PRIO_PROCESS, tid, nice + 1);
-}
-
-} // namespace
 
 TSlideShowThread::TSlideShowThread(const TSlideShowProperties& show, Parts parts)
     : FLoader(std::make_unique<TWebImage>()), FShow(show), FParts(std::move(parts)) {
@@ -55,8 +37,7 @@ std::thread TSlideShowThread::Resume(std::unique_ptr<TSlideShowThread> thread,
     // Decoding ahead pays only where another core can do it while the worker waits.
     self->EnableDecodeAhead(std::thread::hardware_concurrency() > 1);
     std::thread worker([self, onEnded = std::move(onEnded)] {
-        pthread_setname_np(pthread_self(), "lumadeck-show");
-        LowerThreadPriority();
+        MakeBackgroundThread("lumadeck-show");
         try {
             self->Execute();
         } catch (...) {

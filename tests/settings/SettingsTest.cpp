@@ -2,8 +2,11 @@
 #include "Settings.h"
 
 #include "CoreUtils.h"
-#include "HiveFixture.h"
+#include "PathDelim.h"
 #include "Registry.h"
+#ifndef _WIN32
+#include "HiveFixture.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <set>
@@ -68,7 +71,7 @@ TEST(Settings, RangesAndClamping) {
 TEST(Settings, FreshRecordHoldsTheDefaults) {
     TSettingsValues V;
     EXPECT_EQ(V.Folder, AppPath());
-    EXPECT_TRUE(!V.Folder.empty() && V.Folder.back() == '/');
+    EXPECT_TRUE(!V.Folder.empty() && V.Folder.back() == PathDelim);
     EXPECT_FALSE(V.UseTexture);
     EXPECT_EQ(V.Texture, "");
     EXPECT_TRUE(V.UseColor);
@@ -116,6 +119,7 @@ TEST(Settings, FreshRecordHoldsTheDefaults) {
     EXPECT_EQ(Index, StoredSettingsCount);
 }
 
+#ifndef _WIN32 // the hive file; the registry's own tests are in win32/
 // Every row through the store and back with the helper of its kind.
 class SettingsStore : public test::HiveFixture {};
 
@@ -156,6 +160,8 @@ TEST_F(SettingsStore, EveryRowRoundTripsThroughTheHive) {
     EXPECT_NE(ReadHive().find("\"Folder\"=\"/home/ann/Bilder/Urlaub \\\"2024\\\"\\\\\"\n"),
               std::string::npos);
 }
+
+#endif
 
 } // namespace
 } // namespace lumadeck

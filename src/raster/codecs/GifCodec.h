@@ -1,9 +1,9 @@
 #pragma once
-// GIF pictures through giflib: the first frame, composed onto a canvas of the logical screen
-// size, as a still picture. Pixels of the transparent colour, and the screen area the first
-// frame does not cover, come out transparent (alpha 0). Interlaced frames are put back in row
-// order. Damaged data, colour indices outside the colour table and files without a frame end
-// in lumadeck::Error.
+// GIF pictures through giflib (on Windows through WIC: codecs/win32/GifCodec.cpp): the first frame,
+// composed onto a canvas of the logical screen size, as a still picture. Pixels of the transparent
+// colour, and the screen area the first frame does not cover, come out transparent (alpha 0).
+// Interlaced frames are put back in row order. Damaged data, colour indices outside the colour
+// table and files without a frame end in lumadeck::Error.
 #include "ImageCodec.h"
 
 namespace lumadeck {

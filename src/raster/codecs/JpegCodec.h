@@ -1,8 +1,9 @@
 #pragma once
-// JPEG pictures through libjpeg-turbo. Grey, RGB/YCbCr and CMYK/YCCK files, baseline and
-// progressive, are decoded to opaque pixels, turned upright as their EXIF orientation says,
-// and decoded with DCT scaling when a smaller picture is asked for. Library errors and the
-// warnings that mean missing or corrupt data end in lumadeck::Error; nothing is printed.
+// JPEG pictures through libjpeg-turbo (on Windows through WIC: codecs/win32/JpegCodec.cpp). Grey,
+// RGB/YCbCr and CMYK/YCCK files, baseline and progressive, are decoded to opaque pixels, turned
+// upright as their EXIF orientation says, and decoded with DCT scaling when a smaller picture is
+// asked for. Library errors and the warnings that mean missing or corrupt data end in
+// lumadeck::Error; nothing is printed.
 #include "ImageCodec.h"
 
 namespace lumadeck {

@@ -1,8 +1,7 @@
 #pragma once
 // EXIF orientation, shared by the codecs of formats that carry it: reading the tag from an
-// EXIF block, and which orientations swap the sides (ScaledRows turns the rows upright).
-#include "PixelImage.h"
-
+// EXIF block, which orientations swap the sides, and where a stored pixel goes in the upright
+// picture, for the decoders that write each decoded row straight to its place.
 #include <cstdint>
 #include <span>
 
@@ -13,8 +12,54 @@ namespace lumadeck {
 // the tag is absent, malformed or out of range.
 int ExifOrientation(std::span<const uint8_t> exif);
 
-// Orientations 5 to 8 swap the sides of the picture.
-inline bool SwapsSides(int orientation) {
+// Where stored pixel (x, y) of a w x h stored picture goes in the upright picture.
+struct OrientationPlacement {
+    int orientation;
+    int32_t w, h;     // stored size
+    int32_t outWidth; // upright width
+    // Stored pixel x of stored row y goes to index base + x * step of the upright pixels.
+    void RowMapping(int32_t y, int64_t& base, int64_t& step) const {
+        const int64_t W = outWidth;
+        switch (orientation) {
+        default:
+        case 1:
+            base = int64_t{y} * W;
+            step = 1;
+            break;
+        case 2:
+            base = int64_t{y} * W + (w - 1);
+            step = -1;
+            break;
+        case 3:
+            base = int64_t{h - 1 - y} * W + (w - 1);
+            step = -1;
+            break;
+        case 4:
+            base = int64_t{h - 1 - y} * W;
+            step = 1;
+            break;
+        case 5: // to (y, x)
+            base = y;
+            step = W;
+            break;
+        case 6: // to (h-1-y, x)
+            base = (h - 1 - y);
+            step = W;
+            break;
+        case 7: // to (h-1-y, w-1-x)
+            base = int64_t{w - 1} * W + (h - 1 - y);
+            step = -W;
+            break;
+        case 8: // to (y, w-1-x)
+            base = int64_t{w - 1} * W + y;
+            step = -W;
+            break;
+        }
+    }
+};
+
+// Orientations 5 to 8 swap the sides.
+inline bool OrientationTransposes(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 

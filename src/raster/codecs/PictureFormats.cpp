@@ -2,11 +2,13 @@
 
 #include "AsciiCase.h"
 #include "BmpCodec.h"
+#ifndef _WIN32
 #include "HeifCodec.h"
 #include "JxlCodec.h"
 #include "PngCodec.h"
 #include "TiffCodec.h"
 #include "WebpCodec.h"
+#endif
 
 #include <mutex>
 #include <utility>
@@ -25,11 +27,14 @@ struct FormatTable {
     std::mutex lock;
     // In registration order; lookups walk it backwards.
     std::vector<Entry> entries{
-        {"bmp", &BmpCodec::instance()},         {"png", &PngCodec::instance(), true},
-        {"webp", &WebpCodec::instance(), true}, {"heic", &HeifCodec::instance(), true},
-        {"heif", &HeifCodec::instance(), true}, {"hif", &HeifCodec::instance(), true},
-        {"avif", &HeifCodec::instance(), true}, {"tif", &TiffCodec::instance(), true},
-        {"tiff", &TiffCodec::instance(), true}, {"jxl", &JxlCodec::instance(), true},
+        {"bmp", &BmpCodec::instance()},
+#ifndef _WIN32 // Windows decodes its further formats through WIC (SystemPictureFormats)
+        {"png", &PngCodec::instance(), true},   {"webp", &WebpCodec::instance(), true},
+        {"heic", &HeifCodec::instance(), true}, {"heif", &HeifCodec::instance(), true},
+        {"hif", &HeifCodec::instance(), true},  {"avif", &HeifCodec::instance(), true},
+        {"tif", &TiffCodec::instance(), true},  {"tiff", &TiffCodec::instance(), true},
+        {"jxl", &JxlCodec::instance(), true},
+#endif
     };
 };
 

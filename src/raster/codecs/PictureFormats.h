@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide table of picture formats: file extension (lower case, without the dot) to
 // codec. Lookups ignore letter case and take the most recent registration of an extension
-// first. At start-up the table knows bmp and the formats beyond the classic three: png; webp;
-// heic, heif, hif, avif; tif, tiff; jxl. The picture loader adds jpg, jpeg, jpe and gif.
+// first. At start-up the table knows bmp and, on POSIX systems, the formats beyond the classic
+// three: png; webp; heic, heif, hif, avif; tif, tiff; jxl. The picture loader adds jpg, jpeg, jpe
+// and gif (and on Windows png, tif and tiff through WIC).
 // Safe to use from several threads.
 #include "ImageCodec.h"
 

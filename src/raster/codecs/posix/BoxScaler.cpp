@@ -1,7 +1,7 @@
-#include "BoxScaler.h"
+#include "codecs/BoxScaler.h"
 
 #include "Errors.h"
-#include "Orientation.h"
+#include "codecs/Orientation.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "TiffCodec.h"
+#include "codecs/TiffCodec.h"
 
-#include "BoxScaler.h"
 #include "Errors.h"
-#include "Orientation.h"
-#include "ScaledRows.h"
+#include "codecs/BoxScaler.h"
+#include "codecs/Orientation.h"
+#include "codecs/ScaledRows.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -159,7 +159,7 @@ ImageInfo TiffCodec::probe(std::span<const uint8_t> data, const DecodeOptions& o
     RgbaImage r;
     Begin(r, tif.get(), file, options.MaxPixels);
     const int32_t w = static_cast<int32_t>(r.img.width), h = static_cast<int32_t>(r.img.height);
-    return SwapsSides(OrientationOf(r)) ? ImageInfo{h, w} : ImageInfo{w, h};
+    return OrientationTransposes(OrientationOf(r)) ? ImageInfo{h, w} : ImageInfo{w, h};
 }
 
 PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
@@ -169,7 +169,7 @@ PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     RgbaImage r;
     Begin(r, tif.get(), file, options.MaxPixels);
     const int orientation = OrientationOf(r);
-    const bool swap = SwapsSides(orientation);
+    const bool swap = OrientationTransposes(orientation);
     const int32_t width = static_cast<int32_t>(r.img.width);
     const int32_t height = static_cast<int32_t>(r.img.height);
     const ImageInfo size = BoxScaledSize(swap ? ImageInfo{height, width} : ImageInfo{width, height},

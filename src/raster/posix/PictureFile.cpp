@@ -40,35 +40,35 @@ size_t PageSize() {
 } // namespace
 
 PictureFile::PictureFile(const std::string& fileName) : FName(fileName) {
-    FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (FFd < 0) CannotOpen(fileName, errno);
+    FFile = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (FFile < 0) CannotOpen(fileName, errno);
     struct stat st;
-    if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(FFile, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(FFd);
-        FFd = -1;
+        ::close(FFile);
+        FFile = -1;
         CannotOpen(fileName, error);
     }
     FSize = static_cast<uint64_t>(st.st_size);
     try {
         FHead.resize(64);
-        FHead.resize(ReadAt(FFd, FName, FHead.data(), FHead.size(), 0));
+        FHead.resize(ReadAt(FFile, FName, FHead.data(), FHead.size(), 0));
     } catch (...) {
-        ::close(FFd);
-        FFd = -1;
+        ::close(FFile);
+        FFile = -1;
         throw;
     }
 }
 
 PictureFile::~PictureFile() {
     if (FMapping != nullptr) ::munmap(FMapping, FBytes.size());
-    if (FFd >= 0) ::close(FFd);
+    if (FFile >= 0) ::close(FFile);
 }
 
 void PictureFile::Open() {
-    if (FFd < 0) return;
-    const int fd = FFd;
-    FFd = -1;
+    if (FFile < 0) return;
+    const int fd = FFile;
+    FFile = -1;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }

@@ -1,4 +1,4 @@
-#include "SilencedStderr.h"
+#include "codecs/SilencedStderr.h"
 
 #include <fcntl.h>
 #include <mutex>

@@ -194,7 +194,7 @@ std::optional<std::string> FullKey(TRegRoot Root, std::string Key) {
 }
 
 std::string SetDataFailed(const std::string& Name) {
-    return "Konnte Daten für '" + Name + "' nicht setzen";
+    return SetDataFailedMessage(Name);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "JxlCodec.h"
+#include "codecs/JxlCodec.h"
 
-#include "BoxScaler.h"
 #include "Errors.h"
-#include "ScaledRows.h"
-#include "SilencedStderr.h"
+#include "codecs/BoxScaler.h"
+#include "codecs/ScaledRows.h"
+#include "codecs/SilencedStderr.h"
 
 #include <algorithm>
 #include <jxl/decode.h>

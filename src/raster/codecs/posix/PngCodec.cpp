@@ -1,9 +1,9 @@
-#include "PngCodec.h"
+#include "codecs/PngCodec.h"
 
-#include "BoxScaler.h"
 #include "Errors.h"
-#include "Orientation.h"
-#include "ScaledRows.h"
+#include "codecs/BoxScaler.h"
+#include "codecs/Orientation.h"
+#include "codecs/ScaledRows.h"
 
 #include <algorithm>
 #include <bit>
@@ -60,8 +60,8 @@ struct Header {
     int orientation = 1;
     bool interlaced = false;
     bool opaque = true;
-    int32_t UprightWidth() const { return SwapsSides(orientation) ? height : width; }
-    int32_t UprightHeight() const { return SwapsSides(orientation) ? width : height; }
+    int32_t UprightWidth() const { return OrientationTransposes(orientation) ? height : width; }
+    int32_t UprightHeight() const { return OrientationTransposes(orientation) ? width : height; }
 };
 
 // The chunks before the picture data, checked before libpng reads them: libpng allocates a
@@ -146,7 +146,7 @@ PixelImage PngCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
     const Header h = ReadHeader(s, data, options.MaxPixels);
     const ImageInfo size =
         BoxScaledSize({h.UprightWidth(), h.UprightHeight()}, options.MinWidth, options.MinHeight);
-    const bool swap = SwapsSides(h.orientation);
+    const bool swap = OrientationTransposes(h.orientation);
     const int32_t outWidth = swap ? size.Height : size.Width;
     const int32_t outHeight = swap ? size.Width : size.Height;
     ScaledRows rows(outWidth, outHeight, h.orientation, options);

@@ -1,9 +1,9 @@
-#include "WebpCodec.h"
+#include "codecs/WebpCodec.h"
 
-#include "BoxScaler.h"
 #include "Errors.h"
-#include "Orientation.h"
-#include "ScaledRows.h"
+#include "codecs/BoxScaler.h"
+#include "codecs/Orientation.h"
+#include "codecs/ScaledRows.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,8 +39,12 @@ struct Layout {
     Layout& operator=(const Layout&) = delete;
     ~Layout() { WebPDemuxReleaseIterator(&frame); }
 
-    int32_t UprightWidth() const { return SwapsSides(orientation) ? canvasHeight : canvasWidth; }
-    int32_t UprightHeight() const { return SwapsSides(orientation) ? canvasWidth : canvasHeight; }
+    int32_t UprightWidth() const {
+        return OrientationTransposes(orientation) ? canvasHeight : canvasWidth;
+    }
+    int32_t UprightHeight() const {
+        return OrientationTransposes(orientation) ? canvasWidth : canvasHeight;
+    }
 };
 
 void Parse(Layout& l, std::span<const uint8_t> data, int64_t maxPixels) {
@@ -100,7 +104,7 @@ PixelImage WebpCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     Parse(l, data, options.MaxPixels);
     const ImageInfo size =
         BoxScaledSize({l.UprightWidth(), l.UprightHeight()}, options.MinWidth, options.MinHeight);
-    const bool swap = SwapsSides(l.orientation);
+    const bool swap = OrientationTransposes(l.orientation);
     // The canvas as stored, at the decoded scale, and the first frame's place on it.
     const int64_t outWidth = swap ? size.Height : size.Width;
     const int64_t outHeight = swap ? size.Width : size.Height;

@@ -1,0 +1,27 @@
+#pragma once
+// Further formats that the Windows Imaging Component decodes out of the box (PNG, TIFF): the
+// first frame at full size, with its transparency.
+#include "codecs/ImageCodec.h"
+
+namespace lumadeck {
+
+class WicCodec final : public ImageCodec {
+public:
+    static const WicCodec& png();
+    static const WicCodec& tiff();
+
+    std::string_view name() const override { return FName; }
+    bool sniff(std::span<const uint8_t> data) const override;
+    ImageInfo probe(std::span<const uint8_t> data,
+                    const DecodeOptions& options = {}) const override;
+    PixelImage decode(std::span<const uint8_t> data,
+                      const DecodeOptions& options = {}) const override;
+
+private:
+    enum class Kind { Png, Tiff };
+    WicCodec(Kind kind, std::string_view name) : FKind(kind), FName(name) {}
+    Kind FKind;
+    std::string_view FName;
+};
+
+} // namespace lumadeck

@@ -1,0 +1,30 @@
+#include "CollationKey.h"
+
+#include "win32/WideText.h"
+
+#include <windows.h>
+
+namespace lumadeck {
+
+std::wstring CollationKey(const std::string& path) {
+    const std::wstring wide = WideFromUtf8(path);
+    if (wide.empty()) return {};
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    const int size = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.c_str(),
+                                   static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr, 0);
+    if (size <= 0) return wide;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.c_str(), static_cast<int>(wide.size()),
+                  reinterpret_cast<LPWSTR>(bytes.data()), size, nullptr, nullptr, 0);
+    // The sort key is a string of bytes ending in a zero byte; one byte per character keeps
+    // the byte order under plain comparison.
+    while (!bytes.empty() && bytes.back() == '\0')
+        bytes.pop_back();
+    std::wstring key;
+    key.reserve(bytes.size());
+    for (char b : bytes)
+        key.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
+    return key;
+}
+
+} // namespace lumadeck
