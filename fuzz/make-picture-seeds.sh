@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Writes small seed pictures for the picture fuzzers into <dir>/jpeg, <dir>/gif and <dir>/bmp,
 # made with ImageMagick: the formats' common variants, so the fuzzers start from real
-# structure instead of random bytes. Usage: fuzz/make-picture-seeds.sh <dir>
+# structure instead of random bytes. The seeds of the other formats (<dir>/png, webp, heif,
+# tiff, jxl) come from the picture writers the tests use, through lumadeck_make_seeds of a
+# build (the release build's by default).
+# Usage: fuzz/make-picture-seeds.sh <dir> [path of lumadeck_make_seeds]
 set -euo pipefail
 out=${1:?usage: $0 <dir>}
 mkdir -p "$out/jpeg" "$out/gif" "$out/bmp"
@@ -48,4 +51,7 @@ convert "$src" -alpha on -type TrueColorAlpha BMP:"$out/bmp/argb32.bmp"
 convert "$src" -colors 16 BMP2:"$out/bmp/os2.bmp"
 convert "$src" -type TrueColor BMP2:"$out/bmp/os2-24.bmp"
 rm -f "$src"
+
+seeds=${2:-"$(dirname "$0")/../build/release/tools/writers/lumadeck_make_seeds"}
+"$seeds" "$out"
 ls "$out"/* | wc -l

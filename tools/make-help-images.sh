@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Draws the pictures of the help page and the logo of the Info dialog into help/:
+# Draws the pictures of the help page and the logo of the Info dialog into help/pages/:
 #   lumadeck-logo.png  256 x 64, 24 bits per pixel; white is its background (the dialog shows
 #                      the logo with that colour see-through)
 #   modus-stapel.png   the stack mode: framed pictures with shadows dropped on top of each other
 #   modus-album.png    the album mode: the pictures in a table of 3 rows and 4 columns
-# All are PNG on purpose: the saver shows every JPEG, BMP and GIF under its picture folder, whose
-# default is the program's own folder, so pictures of the help page must not be in those formats.
+# The saver shows the pictures under its picture folder, whose default is the program's own
+# folder, in every format it reads (PNG too); the help page's pictures live beside the program
+# in a folder named "pages", which the folder scan always skips, so they never become slides.
 # Needs ImageMagick (convert) and the DejaVu fonts. Run from anywhere; the output is reproducible.
 set -euo pipefail
-out=$(cd "$(dirname "$0")/../help" && pwd)
+out=$(cd "$(dirname "$0")/../help/pages" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

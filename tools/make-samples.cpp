@@ -1,8 +1,11 @@
-// Draws the sample pictures that are installed beside the program: a dozen small scenes
-// (gradients, shapes, landscapes) in JPEG, GIF and BMP, landscape and portrait, of different
-// sizes. Everything is computed here; nothing is downloaded or copied.
+// Draws the sample pictures that are installed beside the program: small scenes (gradients,
+// shapes, landscapes) in JPEG, GIF and BMP and one in each of PNG, WebP, HEIC, AVIF, TIFF and
+// JPEG XL, landscape and portrait, of different sizes. Some are stored turned on their side
+// with an orientation that turns them upright again, as cameras write them. Everything is
+// computed here; nothing is downloaded or copied.
 //
 // Usage: lumadeck_make_samples <folder>
+#include "FormatWriters.h"
 #include "PictureWriters.h"
 
 #include <algorithm>
@@ -140,6 +143,70 @@ bool WriteGif(const Picture& pic, const std::string& path) {
     GifFreeMapObject(map);
     // giflib creates its files readable by the owner only; the samples are for everyone.
     return ok && chmod(path.c_str(), 0644) == 0;
+}
+
+// ---- The formats written through their libraries --------------------------------------
+
+namespace w = lumadeck::writers;
+
+// The picture as 0xAARRGGBB pixels, turned a quarter to the left when sideways: stored so
+// that orientation 6 (turn right to view) shows it upright.
+std::vector<uint32_t> Argb(const Picture& pic, bool sideways, int& width, int& height) {
+    width = sideways ? pic.h : pic.w;
+    height = sideways ? pic.w : pic.h;
+    std::vector<uint32_t> out(size_t(pic.w) * pic.h);
+    for (int y = 0; y < pic.h; ++y)
+        for (int x = 0; x < pic.w; ++x) {
+            const uint8_t* p = &pic.rgb[(size_t(y) * pic.w + x) * 3];
+            const uint32_t v = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            // Upright (x, y) is stored at (y, w-1-x) of a picture pic.h wide.
+            if (sideways)
+                out[size_t(pic.w - 1 - x) * pic.h + y] = v;
+            else
+                out[size_t(y) * pic.w + x] = v;
+        }
+    return out;
+}
+
+template <class Write>
+bool WriteWith(const Picture& pic, const std::string& path, bool sideways, Write write) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> argb = Argb(pic, sideways, width, height);
+    try {
+        lumadeck::test_support::WriteFile(path, write(w::Pixels{width, height, argb}));
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+        return false;
+    }
+}
+
+bool WritePng(const Picture& pic, const std::string& path) {
+    return WriteWith(pic, path, false, [](const w::Pixels& p) { return w::WritePng(p); });
+}
+bool WriteWebp(const Picture& pic, const std::string& path) {
+    return WriteWith(pic, path, false,
+                     [](const w::Pixels& p) { return w::WriteWebp(p, {.Quality = 88}); });
+}
+bool WriteHeic(const Picture& pic, const std::string& path) {
+    return WriteWith(pic, path, true, [](const w::Pixels& p) {
+        return w::WriteHeif(p, {.Quality = 80, .Orientation = 6});
+    });
+}
+bool WriteAvif(const Picture& pic, const std::string& path) {
+    return WriteWith(pic, path, false, [](const w::Pixels& p) {
+        return w::WriteHeif(p, {.Av1 = true, .Quality = 80});
+    });
+}
+bool WriteTiff(const Picture& pic, const std::string& path) {
+    return WriteWith(pic, path, true, [](const w::Pixels& p) {
+        return w::WriteTiff(p, {.Compression = w::TiffOptions::Packing::Deflate,
+                                .RowsPerStrip = 16,
+                                .Orientation = 6});
+    });
+}
+bool WriteJxl(const Picture& pic, const std::string& path) {
+    return WriteWith(pic, path, false, [](const w::Pixels& p) { return w::WriteJxl(p); });
 }
 
 // ---- The scenes -----------------------------------------------------------------------
@@ -452,6 +519,12 @@ int main(int argc, char** argv) {
         {"bokeh.bmp", [] { return Bokeh(640, 480); }, WriteBmp},
         {"rainbow.bmp", [] { return Rainbow(800, 450); }, WriteBmp},
         {"tiles.bmp", [] { return Tiles(360, 540); }, WriteBmp},
+        {"rings.png", [] { return Rings(480, 360); }, WritePng},
+        {"waves.webp", [] { return Waves(900, 600); }, WriteWebp},
+        {"mountains-portrait.heic", [] { return Mountains(600, 800); }, WriteHeic},
+        {"sunset-square.avif", [] { return Sunset(640, 640); }, WriteAvif},
+        {"triangles.tiff", [] { return Triangles(640, 480); }, WriteTiff},
+        {"aurora-wide.jxl", [] { return Aurora(960, 540); }, WriteJxl},
     };
     int failures = 0;
     for (const Job& job : jobs) {

@@ -13,8 +13,16 @@
 // box in a fresh process, with whether it was shown or skipped and the peak memory it took,
 // against the memory goal (the whole saver within 96 MiB at 1920 x 1080).
 //
-// Usage: bench_load [runs]   (default 15)
+// Then the same photo as PNG, WebP (quality 90), HEIC (quality 90), AVIF (quality 80) and
+// JPEG XL (distance 1), each loaded through TWebImage and drawn into 499 x 375 (the codec
+// decodes straight to that size) against vips_thumbnail of the same file, in the same run.
+// The goal for each: at most 1.0 x libvips (it decodes through the same libraries).
+//
+// Usage: bench_load [runs] [--jpeg-only]   (default 15 runs for JPEG, half as many for the
+// other formats; their files are written once into /tmp/lumadeck-bench-load-formats/ and
+// reused by later runs, since encoding 24 MP takes a while)
 #include "Bitmap.h"
+#include "FormatWriters.h"
 #include "PictureWriters.h"
 #include "TempDir.h"
 #include "WebImage.h"
@@ -45,30 +53,39 @@ constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kDestWidth = 499, kDestHeight = 375;
 
 // A landscape-like picture: soft gradients, waves of light, some fine texture and grain, so
-// the file has about the entropy of a real photo (several megabytes at quality 90).
-void WritePhotoJpeg(const std::string& path) {
+// the file has about the entropy of a real photo (several megabytes at quality 90). Rows of
+// 0xAARRGGBB pixels, opaque.
+std::vector<uint32_t> PhotoPixels() {
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
     std::mt19937 random(7);
     std::normal_distribution<double> grain(0.0, 5.0);
     std::vector<double> xs(kWidth);
     for (int x = 0; x < kWidth; ++x)
         xs[x] = double(x) / kWidth;
-    test_support::WriteJpeg(
-        path, kWidth, kHeight,
-        [&](int32_t y, uint32_t* row) {
-            const double fy = double(y) / kHeight;
-            for (int x = 0; x < kWidth; ++x) {
-                const double fx = xs[x];
-                const double wave = std::sin(fx * 31.0 + std::sin(fy * 9.0) * 4.0) * 0.5 + 0.5;
-                const double leaves = std::sin(fx * 900.0 + fy * 300.0) * std::sin(fy * 1100.0);
-                const double sky = fy < 0.4 ? 1.0 - fy : 0.3;
-                const double g = grain(random);
-                auto c = [](double v) { return uint32_t(std::clamp(v, 0.0, 255.0)); };
-                row[x] = c(50 + 110 * sky + 50 * wave + 18 * leaves + g) << 16 |
-                         c(70 + 80 * wave + 40 * fx + 25 * leaves + g) << 8 |
-                         c(40 + 160 * sky * (1 - 0.4 * wave) + 10 * leaves + g);
-            }
-        },
-        {.Quality = 90, .Subsample420 = true});
+    for (int y = 0; y < kHeight; ++y) {
+        const double fy = double(y) / kHeight;
+        uint32_t* row = pixels.data() + size_t(y) * kWidth;
+        for (int x = 0; x < kWidth; ++x) {
+            const double fx = xs[x];
+            const double wave = std::sin(fx * 31.0 + std::sin(fy * 9.0) * 4.0) * 0.5 + 0.5;
+            const double leaves = std::sin(fx * 900.0 + fy * 300.0) * std::sin(fy * 1100.0);
+            const double sky = fy < 0.4 ? 1.0 - fy : 0.3;
+            const double g = grain(random);
+            auto c = [](double v) { return uint32_t(std::clamp(v, 0.0, 255.0)); };
+            row[x] = 0xFF000000u | c(50 + 110 * sky + 50 * wave + 18 * leaves + g) << 16 |
+                     c(70 + 80 * wave + 40 * fx + 25 * leaves + g) << 8 |
+                     c(40 + 160 * sky * (1 - 0.4 * wave) + 10 * leaves + g);
+        }
+    }
+    return pixels;
+}
+
+void WritePhotoJpeg(const std::vector<uint32_t>& pixels, const std::string& path) {
+    test_support::WriteJpeg(path, kWidth, kHeight,
+                            [&](int32_t y, uint32_t* row) {
+                                std::copy_n(pixels.data() + size_t(y) * kWidth, kWidth, row);
+                            },
+                            {.Quality = 90, .Subsample420 = true});
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -324,16 +341,57 @@ void BombCases(const std::string& dir) {
                 "saver <= 96 MiB at 1920 x 1080, <= 256 MiB at 3840 x 2160)\n");
 }
 
+// One of the formats beyond JPEG: how its file is written.
+struct Format {
+    const char* name;
+    const char* file;
+    writers::Bytes (*write)(const writers::Pixels&);
+};
+
+const Format kFormats[] = {
+    {"PNG", "photo.png", [](const writers::Pixels& p) { return writers::WritePng(p); }},
+    {"WebP", "photo.webp",
+     [](const writers::Pixels& p) { return writers::WriteWebp(p, {.Quality = 90}); }},
+    {"HEIC", "photo.heic",
+     [](const writers::Pixels& p) { return writers::WriteHeif(p, {.Quality = 90}); }},
+    {"AVIF", "photo.avif",
+     [](const writers::Pixels& p) { return writers::WriteHeif(p, {.Av1 = true, .Quality = 80}); }},
+    {"JPEG XL", "photo.jxl",
+     [](const writers::Pixels& p) { return writers::WriteJxl(p, {.Distance = 1.0f}); }},
+};
+
+// The photo in every format, written once into a folder kept for later runs.
+std::string FormatFile(const Format& f, const std::vector<uint32_t>& pixels) {
+    const std::string dir = "/tmp/lumadeck-bench-load-formats";
+    mkdir(dir.c_str(), 0755);
+    const std::string path = dir + "/" + f.file;
+    if (access(path.c_str(), R_OK) == 0) return path;
+    const writers::Bytes data = f.write({kWidth, kHeight, pixels});
+    const std::string partial = path + ".part";
+    std::ofstream(partial, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    std::rename(partial.c_str(), path.c_str());
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--peak") == 0)
         return PeakChild(argv[2], argv[3], argv[0]);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    bool jpegOnly = false;
+    int runs = 15;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--jpeg-only") == 0)
+            jpegOnly = true;
+        else
+            runs = std::max(1, std::atoi(argv[i]));
+    }
 
     const test_support::TempDir dir("lumadeck-bench-load");
     const std::string file = dir / "photo.jpg";
-    WritePhotoJpeg(file);
+    const std::vector<uint32_t> pixels = PhotoPixels();
+    WritePhotoJpeg(pixels, file);
     const long fileBytes = static_cast<long>(ReadAll(file).size());
     std::printf(
         "bench_load: %d x %d JPEG, quality 90, 4:2:0, %.1f MB, to %d x %d, median of %d runs\n",
@@ -362,9 +420,29 @@ int main(int argc, char** argv) {
                 scaled.cpuMs / full.cpuMs);
     std::printf("  peak memory: growth of the peak resident set of a fresh process running the "
                 "path once (file data included)\n");
-
     std::remove(file.c_str());
     BombCases(dir.Path());
+
+    if (!jpegOnly) {
+        const int formatRuns = std::max(3, runs / 2);
+        std::printf("\nThe same photo in the other formats, TWebImage to %d x %d against "
+                    "vips_thumbnail, median of %d runs:\n",
+                    kDestWidth, kDestHeight, formatRuns);
+        std::printf("  %-8s %8s %12s %12s %12s %12s %12s %12s\n", "format", "MB", "ours ms",
+                    "vips ms", "ours CPU", "vips CPU", "ours peak", "vips peak");
+        for (const Format& f : kFormats) {
+            const std::string path = FormatFile(f, pixels);
+            const long ourPeak = PeakOf("/proc/self/exe", "scaled", path);
+            const long vipsPeak = PeakOf("/proc/self/exe", "vips", path);
+            const Timing ours = Measure(RunScaled, path, formatRuns);
+            const Timing theirs = Measure(RunVips, path, formatRuns);
+            std::printf("  %-8s %8.1f %12.1f %12.1f %12.1f %12.1f %10.1f MB %9.1f MB   "
+                        "ratio %.2f wall, %.2f CPU (goal <= 1.0)\n",
+                        f.name, ReadAll(path).size() / 1e6, ours.wallMs, theirs.wallMs, ours.cpuMs,
+                        theirs.cpuMs, ourPeak / 1024.0, vipsPeak / 1024.0,
+                        ours.wallMs / theirs.wallMs, ours.cpuMs / theirs.cpuMs);
+        }
+    }
     vips_shutdown();
     return g_sink == 0xFFFFFFFF; // never; keeps g_sink used
 }

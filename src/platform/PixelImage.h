@@ -1,7 +1,8 @@
 #pragma once
 // A decoded picture in memory: rows top to bottom, one 32-bit pixel 0xAARRGGBB each.
-// Alpha is 255 for opaque pixels and 0 for transparent ones (GIF transparency); nothing in
-// between is produced by the decoders.
+// Alpha is 255 for opaque pixels and 0 for transparent ones (GIF transparency; the codecs of
+// formats with an alpha channel make it binary at half); nothing in between is produced by the
+// decoders.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

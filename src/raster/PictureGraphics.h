@@ -1,8 +1,9 @@
 #pragma once
 // The two kinds of Picture.Graphic the loader hands out: a small picture decoded at load time,
 // and a picture that keeps its file and decodes when drawn, only as large as the part of the
-// destination that lies on the canvas (JPEG at the smallest DCT scale that covers it, every
-// codec streaming its rows through the same nearest-neighbour stretch as the canvas).
+// destination that lies on the canvas (JPEG at the smallest DCT scale that covers it, WebP
+// through its scaled decoding, every codec streaming its rows through the same
+// nearest-neighbour stretch as the canvas).
 #include "Graphic.h"
 #include "PixelImage.h"
 #include "codecs/ImageCodec.h"

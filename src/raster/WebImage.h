@@ -3,14 +3,15 @@
 // file by name into Picture, takes the picture's size as its own Width and Height (AutoSize)
 // and hands out the decoded picture as Picture.Graphic() for drawing onto canvases.
 //
-// The decoder is chosen by the file name's extension (bmp; jpg, jpeg, jpe; gif; letter case
-// ignored) and the file's first bytes must be that format's. Every failure (unknown extension,
+// The decoder is chosen by the file name's extension through the picture format table (bmp;
+// jpg, jpeg, jpe; gif; png; webp; heic, heif, hif, avif; tif, tiff; jxl; letter case ignored)
+// and the file's first bytes must be that format's. Every failure (unknown extension,
 // unreadable file, another format, damaged data) throws lumadeck::Error and leaves the
 // previously loaded picture in place. Small bitmaps and GIFs are decoded whole at load. JPEG
-// pictures, and bitmaps and GIFs of more than 4 megapixels, keep their file (mapped when it is
-// large, never read whole) and decode when drawn, only as large as the part of the
-// destination on the canvas needs; their headers are checked at load, damage in their data
-// shows when they are first drawn.
+// pictures, those of the formats beyond the classic three, and bitmaps and GIFs of more than
+// 4 megapixels keep their file (mapped when it is large, never read whole) and decode when
+// drawn, only as large as the part of the destination on the canvas needs; their headers are
+// checked at load, damage in their data shows when they are first drawn.
 //
 // Not thread-aware: create it on one thread, then use it from one thread at a time.
 #include "Geometry.h"

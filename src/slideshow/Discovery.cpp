@@ -11,6 +11,7 @@
 #include "Settings.h"
 #include "SlideShowThread.h"
 #include "StrUtilsEx.h"
+#include "codecs/PictureFormats.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -18,7 +19,7 @@
 namespace lumadeck {
 
 bool IsPictureFileName(const std::string& name) {
-    return IsBitmapFile(name) || IsJpegFile(name) || IsGifFile(name);
+    return IsBitmapFile(name) || IsJpegFile(name) || IsGifFile(name) || IsListedPictureFile(name);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "FileUtils.h"
 #include "WebImage.h"
 #include "WorkerThread.h"
+#include "codecs/PictureFormats.h"
 
 #include <chrono>
 
@@ -31,7 +32,10 @@ PicturePrefetcher::~PicturePrefetcher() {
 }
 
 void PicturePrefetcher::Prepare(const std::string& path) {
-    if (!IsJpegFile(path)) return;
+    // JPEG is known to the format table only once a loader exists; the formats of the table
+    // from the start are asked whether they decode to the drawn size.
+    const ImageCodec* codec = FindPictureFormat(PictureFileExtension(path));
+    if (!IsJpegFile(path) && (codec == nullptr || !codec->decodesScaled())) return;
     {
         std::lock_guard lock(FMutex);
         if (FActive == path || (FResult && FResult->Path == path)) return;

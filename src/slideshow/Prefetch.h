@@ -2,9 +2,10 @@
 // Decoding ahead: while one picture is on the screen, the next one is loaded, decoded and
 // composed (frame, shadow and the picture at the size it will be shown at, with its blending
 // mask) on a thread of its own, so that a large JPEG does not delay the first step of its
-// fade-in. The size of a box depends only on the picture and the settings, never on the
-// random place it lands at, so the composition made ahead is the one the worker would make.
-// Only JPEG files are prepared; everything else is loaded by the worker as usual.
+// fade-in (or a HEIC, a PNG, ...). The size of a box depends only on the picture and the settings,
+// never on the random place it lands at, so the composition made ahead is the one the worker would
+// make. Only files whose codec decodes straight to the drawn size are prepared (JPEG and the
+// formats beyond the classic three); BMP and GIF are loaded by the worker as usual.
 //
 // The result records what the worker's own load and draw would have met: a file that failed
 // to load, or a picture that loaded but failed to draw; the worker acts on it exactly as if
@@ -48,7 +49,7 @@ public:
     PicturePrefetcher(const PicturePrefetcher&) = delete;
     PicturePrefetcher& operator=(const PicturePrefetcher&) = delete;
 
-    // Starts preparing path (a JPEG file; others are ignored), replacing a result or a job
+    // Starts preparing path (see above; other files are ignored), replacing a result or a job
     // that has not been taken.
     void Prepare(const std::string& path);
 

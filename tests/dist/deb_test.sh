@@ -28,9 +28,9 @@ sort >"$TMP_ROOT/expected.txt" <<EOS
 /usr/bin/lumadeck
 /usr/lib/lumadeck/Lumadeck.htm
 /usr/lib/lumadeck/lumadeck
-/usr/lib/lumadeck/lumadeck-logo.png
-/usr/lib/lumadeck/modus-album.png
-/usr/lib/lumadeck/modus-stapel.png
+/usr/lib/lumadeck/pages/lumadeck-logo.png
+/usr/lib/lumadeck/pages/modus-album.png
+/usr/lib/lumadeck/pages/modus-stapel.png
 /usr/libexec/xscreensaver/lumadeck
 /usr/libexec/xsecurelock/saver_lumadeck
 /usr/share/applications/lumadeck-settings.desktop

@@ -11,7 +11,7 @@ cmake --install "$build" --prefix "$prefix" >"$TMP_ROOT/install.log" || {
   cat "$TMP_ROOT/install.log"; fail "cmake --install failed"; }
 
 lib=$prefix/lib/lumadeck
-for f in "$lib/lumadeck" "$lib/Lumadeck.htm" \
+for f in "$lib/lumadeck" "$lib/Lumadeck.htm" "$lib/pages/modus-album.png" \
          "$prefix/share/applications/lumadeck-settings.desktop" \
          "$prefix/share/man/man1/lumadeck.1" \
          "$prefix/share/xscreensaver/config/lumadeck.xml" \
@@ -28,8 +28,14 @@ grep -qx 'Categories=Screensaver;' "$prefix/share/applications/screensavers/luma
 [ -L "$prefix/bin/lumadeck" ] || fail "$prefix/bin/lumadeck is not a link"
 [ "$(readlink -f "$prefix/bin/lumadeck")" = "$(readlink -f "$lib/lumadeck")" ] ||
   fail "$prefix/bin/lumadeck does not lead to $lib/lumadeck"
-samples=$(find "$lib/samples" -type f \( -iname '*.jpg' -o -iname '*.gif' -o -iname '*.bmp' \) | wc -l)
+pictures=(-iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.gif' -o -iname '*.bmp' -o -iname '*.png'
+          -o -iname '*.webp' -o -iname '*.heic' -o -iname '*.avif' -o -iname '*.tif*' -o -iname '*.jxl')
+samples=$(find "$lib/samples" -type f \( "${pictures[@]}" \) | wc -l)
 [ "$samples" -ge 6 ] || fail "only $samples sample pictures installed"
+# The default picture folder is the program's own: nothing but the samples may be a slide there
+# (the help page's pictures are in pages/, which the scan skips).
+stray=$(find "$lib" -path "$lib/samples" -prune -o -path "$lib/pages" -prune -o -type f \( "${pictures[@]}" \) -print)
+[ -z "$stray" ] || fail "pictures beside the program would be shown as slides: $stray"
 grep -q 'Exec=lumadeck /c' "$prefix/share/applications/lumadeck-settings.desktop" ||
   fail "the desktop entry does not open the options dialog"
 

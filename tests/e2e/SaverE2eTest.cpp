@@ -6,17 +6,22 @@
 #include "E2eSupport.h"
 // clang-format on
 
+#include "FormatWriters.h"
+#include "PictureWriters.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 
 using namespace e2e;
+namespace writers = lumadeck::writers;
 
 namespace {
 
@@ -654,6 +659,108 @@ TEST_F(SaverTest, WithoutASessionBusTheSaverStartsNone) {
     const std::string ours = "XDG_CONFIG_HOME=" + Dir.Path();
     EXPECT_EQ(ProcessesWith("dbus-launch", ours), 0);
     EXPECT_EQ(ProcessesWith("dbus-daemon", ours), 0);
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->WaitExit(10s), 0);
+}
+
+// A folder with one picture of each format beyond JPEG, GIF and BMP, each stored on its side
+// or upside down with the orientation that turns it upright again (EXIF in PNG and WebP, the
+// TIFF tag, the JPEG XL codestream, HEIF's rotation and mirror boxes). Album mode shows all of
+// them at once; each must be there, with its top colour above its bottom colour.
+TEST_F(SaverTest, EveryFormatIsShownUpright) {
+    struct Picture {
+        const char* name;
+        // 0xRRGGBB, far apart from each other, from the background and from the magenta
+        // that the compositing keys out
+        uint32_t top, bottom;
+        int orientation;
+        std::function<writers::Bytes(const writers::Pixels&, int)> write;
+    };
+    const Picture pictures[] = {
+        {"a.png", 0xFF0000, 0x0000FF, 6,
+         [](const writers::Pixels& p, int o) { return writers::WritePng(p, {.Orientation = o}); }},
+        {"b.WEBP", 0x00FF00, 0x80FF80, 8,
+         [](const writers::Pixels& p, int o) {
+             return writers::WriteWebp(p, {.Lossless = true, .Orientation = o});
+         }},
+        {"c.heic", 0xFFFF00, 0x008000, 6,
+         [](const writers::Pixels& p, int o) { return writers::WriteHeif(p, {.Orientation = o}); }},
+        {"d.avif", 0x00FFFF, 0x800000, 3,
+         [](const writers::Pixels& p, int o) {
+             return writers::WriteHeif(p, {.Av1 = true, .Orientation = o});
+         }},
+        {"e.tif", 0xFF8000, 0x000080, 8,
+         [](const writers::Pixels& p, int o) { return writers::WriteTiff(p, {.Orientation = o}); }},
+        {"f.jxl", 0xFF8080, 0x808080, 6,
+         [](const writers::Pixels& p, int o) {
+             return writers::WriteJxl(p, {.Lossless = true, .Orientation = o});
+         }},
+    };
+    // 120 x 80 upright: the top half one colour, the bottom half the other; stored so that the
+    // orientation shows it that way (6: turn right to view, 8: turn left, 3: half round).
+    for (const Picture& pic : pictures) {
+        const int w = 120, h = 80;
+        const bool sideways = pic.orientation != 3;
+        const int sw = sideways ? h : w, sh = sideways ? w : h;
+        std::vector<uint32_t> stored(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int sx = x, sy = y; // where upright (x, y) is stored
+                if (pic.orientation == 6) sx = y, sy = w - 1 - x;
+                if (pic.orientation == 8) sx = h - 1 - y, sy = x;
+                if (pic.orientation == 3) sx = w - 1 - x, sy = h - 1 - y;
+                stored[size_t(sy) * sw + sx] = 0xFF000000u | (y < h / 2 ? pic.top : pic.bottom);
+            }
+        const writers::Bytes file = pic.write({sw, sh, stored}, pic.orientation);
+        std::ofstream(Fixture + pic.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    Settings({Num("Stack", 0), Num("Album", 1), Num("Rows", 2), Num("Columns", 3),
+              Num("Seconds", 1), Num("RandomPos", 0), Num("UseFrame", 0)},
+             false);
+    MovePointer(*X, 100, 100);
+    auto p = Start({"/s"});
+
+    // Lossy formats change colours a little: count pixels within 48 of a colour, and take the
+    // rows and columns where at least 20 of them lie as the colour's area.
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 48) return false;
+        return true;
+    };
+    auto area = [&](const Shot& s, uint32_t rgb) {
+        std::vector<int> rows(s.H), columns(s.W);
+        for (int y = 0; y < s.H; ++y)
+            for (int x = 0; x < s.W; ++x)
+                if (near(s.At(x, y), rgb)) ++rows[y], ++columns[x];
+        Box b;
+        for (int y = 0; y < s.H; ++y)
+            if (rows[y] >= 20) b.T = std::min(b.T, y), b.B = std::max(b.B, y);
+        for (int x = 0; x < s.W; ++x)
+            if (columns[x] >= 20) b.L = std::min(b.L, x), b.R = std::max(b.R, x);
+        return b;
+    };
+    Shot s;
+    const bool all = WaitFor(
+        [&] {
+            s = Screenshot(X->Dpy(), X->Root());
+            for (const Picture& pic : pictures)
+                if (area(s, pic.top).B < 0 || area(s, pic.bottom).B < 0) return false;
+            return true;
+        },
+        30s);
+    if (!all) KeepShot(s, "EveryFormatIsShownUpright");
+    ASSERT_TRUE(all) << "not every picture is shown";
+    for (const Picture& pic : pictures) {
+        SCOPED_TRACE(pic.name);
+        const Box top = area(s, pic.top), bottom = area(s, pic.bottom);
+        // Upright: the halves lie one above the other, as wide as each other, the picture
+        // landscape (turned pictures would show them side by side, or the wrong way up).
+        EXPECT_LE(top.B, bottom.T + 2);
+        EXPECT_NEAR(top.L, bottom.L, 4);
+        EXPECT_NEAR(top.R, bottom.R, 4);
+        EXPECT_GT(top.R - top.L, (bottom.B - top.T) * 5 / 4);
+    }
     p->Signal(SIGTERM);
     EXPECT_EQ(p->WaitExit(10s), 0);
 }

@@ -3,11 +3,17 @@
 // memory than the picture drawn.
 #include "Bitmap.h"
 #include "Errors.h"
+#include "FormatWriters.h"
 #include "PictureFixtures.h"
 #include "WebImage.h"
 #include "codecs/BmpCodec.h"
 #include "codecs/GifCodec.h"
+#include "codecs/HeifCodec.h"
 #include "codecs/JpegCodec.h"
+#include "codecs/JxlCodec.h"
+#include "codecs/PngCodec.h"
+#include "codecs/TiffCodec.h"
+#include "codecs/WebpCodec.h"
 
 // clang-format off
 #include <cstddef>
@@ -79,6 +85,26 @@ TEST(ScaledDecode, EveryCodecStretchesAsTheCanvasDoes) {
     for (int orientation = 1; orientation <= 8; ++orientation)
         sources.push_back({"jpeg", &JpegCodec::instance(),
                            EncodeJpeg(PhotoLike(37, 29), {.Orientation = orientation})});
+    // The formats whose codecs average down to the size asked for, then stretch and turn that
+    // through the same rows as the others (WebP: its library's scaled decoding).
+    PixelImage photo = PhotoLike(37, 29);
+    for (uint32_t& p : photo.Pixels)
+        p |= 0xFF000000u;
+    const writers::Pixels stored{photo.Width, photo.Height, photo.Pixels};
+    for (int orientation : {1, 6, 7}) {
+        sources.push_back({"png", &PngCodec::instance(),
+                           writers::WritePng(stored, {.Orientation = orientation})});
+        sources.push_back(
+            {"webp", &WebpCodec::instance(),
+             writers::WriteWebp(stored, {.Lossless = true, .Orientation = orientation})});
+        sources.push_back({"tiff", &TiffCodec::instance(),
+                           writers::WriteTiff(stored, {.Orientation = orientation})});
+        sources.push_back(
+            {"jxl", &JxlCodec::instance(),
+             writers::WriteJxl(stored, {.Lossless = true, .Orientation = orientation})});
+    }
+    sources.push_back({"heic", &HeifCodec::instance(), writers::WriteHeif(stored)});
+    sources.push_back({"avif", &HeifCodec::instance(), writers::WriteHeif(stored, {.Av1 = true})});
     const TRect parts[] = {{}, {2, 1, 9, 6}, {0, 3, 50, 4}};
     const std::pair<int32_t, int32_t> sizes[] = {{5, 4}, {17, 40}, {64, 3}, {1, 1}, {37, 29}};
     for (const Source& s : sources) {

@@ -1,11 +1,18 @@
 // The picture codecs on files made here: colours, orientation, DCT scaling, GIF transparency
 // and interlace, every bitmap variant, and tables of damaged files that must fail cleanly.
 #include "Errors.h"
+#include "FormatWriters.h"
 #include "PictureFixtures.h"
+#include "PictureWriters.h"
 #include "codecs/BmpCodec.h"
 #include "codecs/GifCodec.h"
+#include "codecs/HeifCodec.h"
 #include "codecs/JpegCodec.h"
+#include "codecs/JxlCodec.h"
 #include "codecs/PictureFormats.h"
+#include "codecs/PngCodec.h"
+#include "codecs/TiffCodec.h"
+#include "codecs/WebpCodec.h"
 
 #include <cstdlib>
 #include <functional>
@@ -66,9 +73,7 @@ public:
 TEST(PictureFormats, BitmapsAreKnownFromTheStartAndLatestRegistrationWins) {
     EXPECT_EQ(FindPictureFormat("bmp"), &BmpCodec::instance());
     EXPECT_EQ(FindPictureFormat("BMP"), &BmpCodec::instance());
-#ifndef _WIN32 // Windows registers PNG through WIC with the picture loader
-    EXPECT_EQ(FindPictureFormat("png"), nullptr);
-#endif
+    EXPECT_EQ(FindPictureFormat("ico"), nullptr);
     EXPECT_EQ(FindPictureFormat(""), nullptr);
 
     static const DummyCodec first, second;
@@ -139,40 +144,6 @@ TEST(JpegCodec, GreyDecodesToEqualChannels) {
         EXPECT_EQ((p >> 8) & 0xFF, p & 0xFF);
         EXPECT_TRUE(Near(p, 0xFF000000u | (x * 4) * 0x010101u, 6)) << x;
     }
-}
-
-// The EXIF orientation tag says how the stored rows and columns lie in the upright picture:
-// where stored row 0 is (top, bottom, left or right side) and where stored column 0 is.
-enum Side { Top, Bottom, Left, Right };
-struct OrientationCase {
-    int tag;
-    Side row0, column0;
-};
-const OrientationCase kOrientations[] = {
-    {1, Top, Left}, {2, Top, Right}, {3, Bottom, Right}, {4, Bottom, Left},
-    {5, Left, Top}, {6, Right, Top}, {7, Right, Bottom}, {8, Left, Bottom},
-};
-
-// The stored picture that shows `upright` when displayed with the given orientation.
-PixelImage StoredFor(const PixelImage& upright, const OrientationCase& o) {
-    const bool sideways = o.row0 == Left || o.row0 == Right;
-    PixelImage stored;
-    stored.Width = sideways ? upright.Height : upright.Width;
-    stored.Height = sideways ? upright.Width : upright.Height;
-    stored.Pixels.resize(upright.Pixels.size());
-    for (int32_t y = 0; y < stored.Height; ++y)
-        for (int32_t x = 0; x < stored.Width; ++x) {
-            int32_t ux, uy;
-            if (!sideways) {
-                uy = o.row0 == Top ? y : upright.Height - 1 - y;
-                ux = o.column0 == Left ? x : upright.Width - 1 - x;
-            } else {
-                ux = o.row0 == Left ? y : upright.Width - 1 - y;
-                uy = o.column0 == Top ? x : upright.Height - 1 - x;
-            }
-            stored.Row(y)[x] = upright.Row(uy)[ux];
-        }
-    return stored;
 }
 
 TEST(JpegCodec, EveryOrientationComesOutUpright) {
@@ -825,6 +796,15 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
                                .Compression = 1,
                                .Palette = Palette(2),
                                .Pixels = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}});
+    const PixelImage quadrants = Quadrants(12, 10);
+    const writers::Pixels small{quadrants.Width, quadrants.Height, quadrants.Pixels};
+    const Bytes png = writers::WritePng(small, {.Type = writers::PngOptions::Kind::Palette});
+    const Bytes webp = writers::WriteWebp(small, {.Alpha = true, .Orientation = 6});
+    const Bytes heic = writers::WriteHeif(small);
+    const Bytes avif = writers::WriteHeif(small, {.Av1 = true});
+    const Bytes tiff =
+        writers::WriteTiff(small, {.Compression = writers::TiffOptions::Packing::Lzw});
+    const Bytes jxl = writers::WriteJxl(small);
     struct File {
         const ImageCodec* codec;
         const Bytes* data;
@@ -833,7 +813,15 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
                  // Once every pixel is in, the end of the data block and the trailer may be
                  // missing: only the first frame is read.
                  {&GifCodec::instance(), &gif, gif.size() - 2},
-                 {&BmpCodec::instance(), &bmp, bmp.size()}};
+                 {&BmpCodec::instance(), &bmp, bmp.size()},
+                 // The end chunk (12 bytes) and the last data chunk's checksum after the
+                 // last row may be missing: nothing after the picture data is read.
+                 {&PngCodec::instance(), &png, png.size() - 16},
+                 {&WebpCodec::instance(), &webp, webp.size()},
+                 {&HeifCodec::instance(), &heic, heic.size()},
+                 {&HeifCodec::instance(), &avif, avif.size()},
+                 {&TiffCodec::instance(), &tiff, tiff.size()},
+                 {&JxlCodec::instance(), &jxl, jxl.size()}};
     for (const File& f : files) {
         ASSERT_NO_THROW(f.codec->decode(*f.data));
         for (size_t n = 0; n < f.keep; ++n)

@@ -135,4 +135,26 @@ Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& 
     return out;
 }
 
+// The stored picture that shows `upright` when displayed with the given orientation.
+PixelImage StoredFor(const PixelImage& upright, const OrientationCase& o) {
+    const bool sideways = o.row0 == Left || o.row0 == Right;
+    PixelImage stored;
+    stored.Width = sideways ? upright.Height : upright.Width;
+    stored.Height = sideways ? upright.Width : upright.Height;
+    stored.Pixels.resize(upright.Pixels.size());
+    for (int32_t y = 0; y < stored.Height; ++y)
+        for (int32_t x = 0; x < stored.Width; ++x) {
+            int32_t ux, uy;
+            if (!sideways) {
+                uy = o.row0 == Top ? y : upright.Height - 1 - y;
+                ux = o.column0 == Left ? x : upright.Width - 1 - x;
+            } else {
+                ux = o.row0 == Left ? y : upright.Width - 1 - y;
+                uy = o.column0 == Top ? x : upright.Height - 1 - x;
+            }
+            stored.Row(y)[x] = upright.Row(uy)[ux];
+        }
+    return stored;
+}
+
 } // namespace lumadeck::fixtures

@@ -50,4 +50,19 @@ using test_support::PackRows;
 // A fresh folder, removed with everything in it.
 using test_support::TempDir;
 
+// The EXIF orientation tag says how the stored rows and columns lie in the upright picture:
+// where stored row 0 is (top, bottom, left or right side) and where stored column 0 is.
+enum Side { Top, Bottom, Left, Right };
+struct OrientationCase {
+    int tag;
+    Side row0, column0;
+};
+inline constexpr OrientationCase kOrientations[] = {
+    {1, Top, Left}, {2, Top, Right}, {3, Bottom, Right}, {4, Bottom, Left},
+    {5, Left, Top}, {6, Right, Top}, {7, Right, Bottom}, {8, Left, Bottom},
+};
+
+// The stored picture that shows `upright` when displayed with the given orientation.
+PixelImage StoredFor(const PixelImage& upright, const OrientationCase& o);
+
 } // namespace lumadeck::fixtures

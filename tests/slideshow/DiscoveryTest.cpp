@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -43,15 +44,46 @@ TEST(FindPictures, PathsAreTheFolderWithADelimiterAndTheNameAsListed) {
 TEST(FindPictures, ExtensionsHiddenFilesAndFoldersNamedLikePictures) {
     TempDir dir;
     for (const char* name : {"photo.JPG", "x.Jpeg", "y.BMP", "z.gif", ".hidden.jpg", "a.jpe",
-                             "b.png", "c.tif", "d.ico", "jpg", "e.jpg.txt"}) {
+                             "d.ico", "jpg", "e.jpg.txt", "f.png.bak", "webp"}) {
         WriteFile(dir / name, "");
     }
+    // The formats beyond the classic three, found through the picture format table.
+    const std::vector<std::string> added = {"b.png",  "c.tif", "C2.TIFF", "g.WebP", "h.heic",
+                                            "i.HEIF", "j.hif", "k.avif",  "l.jxl"};
+    for (const std::string& name : added)
+        WriteFile(dir / name, "");
     MakeFolders(dir / "holiday.jpg");
     WriteFile(dir / "holiday.jpg/inside.bmp", "");
+    MakeFolders(dir / "scans.tif");
     const std::string r = dir.Path() + "/";
-    EXPECT_EQ(Sorted(Scan(dir.Path())),
-              Sorted({r + "photo.JPG", r + "x.Jpeg", r + "y.BMP", r + "z.gif", r + ".hidden.jpg",
-                      r + "holiday.jpg/inside.bmp"}));
+    std::vector<std::string> expected = {r + "photo.JPG",   r + "x.Jpeg",
+                                         r + "y.BMP",       r + "z.gif",
+                                         r + ".hidden.jpg", r + "holiday.jpg/inside.bmp"};
+    for (const std::string& name : added)
+        expected.push_back(r + name);
+    EXPECT_EQ(Sorted(Scan(dir.Path())), Sorted(expected));
+}
+
+TEST(FindPictures, TheProgramsOwnFolderYieldsOnlyTheSamples) {
+    // The default picture folder is the program's own. The help page's pictures (PNG) lie
+    // beside the program in pages/, which the scan skips: only the samples become slides, one
+    // of them in each format.
+    const std::string program = std::string(LUMADECK_BINARY_DIR) + "/src/app/";
+    if (!fs::exists(program)) GTEST_SKIP() << "a build without the program";
+    ASSERT_TRUE(fs::exists(program + "pages/modus-album.png"));
+    const std::vector<std::string> found = Scan(program);
+    for (const std::string& path : found)
+        EXPECT_EQ(path.rfind(program + "samples/", 0), 0u) << path;
+    for (const char* extension :
+         {".jpg", ".gif", ".bmp", ".png", ".webp", ".heic", ".avif", ".tiff", ".jxl"}) {
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [&](const std::string& path) {
+                                    return path.size() > std::strlen(extension) &&
+                                           path.compare(path.size() - std::strlen(extension),
+                                                        std::string::npos, extension) == 0;
+                                }))
+            << "no sample ending in " << extension;
+    }
 }
 
 // A link to /proc leads, through /proc/<pid>/cwd and /proc/<pid>/root, to the whole tree

@@ -405,7 +405,7 @@ TEST(DecodeAhead, TakeGivesTheResultOnlyForThePathPrepared) {
         [](const TGraphic&, int32_t, int32_t, PreparedPicture& out) { out.Composed = true; });
     StopSignal stop;
     bool stopped = false;
-    prefetcher.Prepare(dir / "a.bmp"); // not a JPEG: not prepared
+    prefetcher.Prepare(dir / "a.bmp"); // a bitmap is not decoded to the drawn size: not prepared
     EXPECT_EQ(prefetcher.Take(dir / "a.bmp", stop, stopped), nullptr);
     prefetcher.Prepare(dir / "a.jpg");
     EXPECT_EQ(prefetcher.Take(dir / "other.jpg", stop, stopped), nullptr);
@@ -419,6 +419,12 @@ TEST(DecodeAhead, TakeGivesTheResultOnlyForThePathPrepared) {
     ASSERT_NE(b, nullptr);
     EXPECT_FALSE(b->Loaded);
     EXPECT_FALSE(stopped);
+    // The formats beyond the classic three decode to the drawn size too: prepared.
+    WriteFile(dir / "broken.HEIC", "no");
+    prefetcher.Prepare(dir / "broken.HEIC");
+    auto c = prefetcher.Take(dir / "broken.HEIC", stop, stopped);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->Loaded);
 }
 
 } // namespace

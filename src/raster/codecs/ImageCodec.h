@@ -35,6 +35,12 @@ constexpr int64_t kMaxOutputPixels = int64_t{1} << 28;
 // photo with 4:2:0 colour, 96 MB with 4:2:2); the limit lets such photos through and refuses
 // what a header merely claims (805 MB for a progressive 16384 x 16384).
 constexpr int64_t kDecoderMemoryLimit = int64_t{128} << 20;
+// libheif and libjxl hand out only the whole decoded picture (libheif with its YCbCr planes
+// and the converted RGB, about 4.5 to 5.5 bytes a pixel for HEIC; libjxl the RGB(A) buffer
+// and its own frame), so their pictures are bounded by what kDecoderMemoryLimit allows at
+// 5 bytes a pixel: about 26.8 megapixels, which lets the 24-megapixel photos of phones and
+// cameras through and refuses what a header merely claims.
+constexpr int64_t kWholePictureDecodePixels = kDecoderMemoryLimit / 5;
 
 struct ImageInfo {
     int32_t Width = 0; // upright size at full scale
@@ -48,8 +54,9 @@ using DecodeProgress =
 
 struct DecodeOptions {
     // The smallest size (upright, as the picture is shown) the caller will draw the picture
-    // at; 0 means full size. Codecs that can decode smaller cheaply (JPEG) return the smallest
-    // picture that still covers it; the others ignore it and return the full picture.
+    // at; 0 means full size. Codecs that can decode smaller cheaply return the smallest
+    // picture that still covers it (JPEG through DCT scaling) or exactly that size (the codecs
+    // that average rows down as they come); the others ignore it and return the full picture.
     int32_t MinWidth = 0;
     int32_t MinHeight = 0;
     // When both are set, the upright picture (as decoded for MinWidth x MinHeight) is

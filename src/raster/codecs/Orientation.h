@@ -1,9 +1,16 @@
 #pragma once
-// Turning stored pixels upright as an EXIF orientation (1 to 8) says, row by row, for the
-// decoders that write each decoded row straight to its place in the upright picture.
+// EXIF orientation, shared by the codecs of formats that carry it: reading the tag from an
+// EXIF block, which orientations swap the sides, and where a stored pixel goes in the upright
+// picture, for the decoders that write each decoded row straight to its place.
 #include <cstdint>
+#include <span>
 
 namespace lumadeck {
+
+// The orientation tag (0x0112) of IFD0 of an EXIF block: a TIFF header ("II*\0" or "MM\0*")
+// and its directories, optionally preceded by the "Exif\0\0" of a JPEG APP1 segment. 1 when
+// the tag is absent, malformed or out of range.
+int ExifOrientation(std::span<const uint8_t> exif);
 
 // Where stored pixel (x, y) of a w x h stored picture goes in the upright picture.
 struct OrientationPlacement {

@@ -2,6 +2,13 @@
 
 #include "AsciiCase.h"
 #include "BmpCodec.h"
+#ifndef _WIN32
+#include "HeifCodec.h"
+#include "JxlCodec.h"
+#include "PngCodec.h"
+#include "TiffCodec.h"
+#include "WebpCodec.h"
+#endif
 
 #include <mutex>
 #include <utility>
@@ -10,10 +17,25 @@
 namespace lumadeck {
 namespace {
 
+struct Entry {
+    std::string extension;
+    const ImageCodec* codec;
+    bool listed = false; // taken by the folder scan through the table
+};
+
 struct FormatTable {
     std::mutex lock;
     // In registration order; lookups walk it backwards.
-    std::vector<std::pair<std::string, const ImageCodec*>> entries{{"bmp", &BmpCodec::instance()}};
+    std::vector<Entry> entries{
+        {"bmp", &BmpCodec::instance()},
+#ifndef _WIN32 // Windows decodes its further formats through WIC (SystemPictureFormats)
+        {"png", &PngCodec::instance(), true},   {"webp", &WebpCodec::instance(), true},
+        {"heic", &HeifCodec::instance(), true}, {"heif", &HeifCodec::instance(), true},
+        {"hif", &HeifCodec::instance(), true},  {"avif", &HeifCodec::instance(), true},
+        {"tif", &TiffCodec::instance(), true},  {"tiff", &TiffCodec::instance(), true},
+        {"jxl", &JxlCodec::instance(), true},
+#endif
+    };
 };
 
 FormatTable& Table() {
@@ -28,11 +50,11 @@ void RegisterPictureFormat(std::string_view extension, const ImageCodec& codec) 
     FormatTable& t = Table();
     std::lock_guard guard(t.lock);
     for (auto it = t.entries.rbegin(); it != t.entries.rend(); ++it) {
-        if (it->first != key) continue;
-        if (it->second == &codec) return;
+        if (it->extension != key) continue;
+        if (it->codec == &codec) return;
         break;
     }
-    t.entries.emplace_back(std::move(key), &codec);
+    t.entries.push_back({std::move(key), &codec});
 }
 
 const ImageCodec* FindPictureFormat(std::string_view extension) {
@@ -41,8 +63,18 @@ const ImageCodec* FindPictureFormat(std::string_view extension) {
     FormatTable& t = Table();
     std::lock_guard guard(t.lock);
     for (auto it = t.entries.rbegin(); it != t.entries.rend(); ++it)
-        if (it->first == key) return it->second;
+        if (it->extension == key) return it->codec;
     return nullptr;
+}
+
+bool IsListedPictureFile(std::string_view fileName) {
+    const std::string key = PictureFileExtension(fileName);
+    if (key.empty()) return false;
+    FormatTable& t = Table();
+    std::lock_guard guard(t.lock);
+    for (const Entry& e : t.entries)
+        if (e.listed && e.extension == key) return true;
+    return false;
 }
 
 std::string PictureFileExtension(std::string_view fileName) {

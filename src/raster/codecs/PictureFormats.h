@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide table of picture formats: file extension (lower case, without the dot) to
 // codec. Lookups ignore letter case and take the most recent registration of an extension
-// first. At start-up the table knows bmp; the picture loader adds jpg, jpeg, jpe and gif (and
-// on Windows png, tif and tiff through WIC).
+// first. At start-up the table knows bmp and, on POSIX systems, the formats beyond the classic
+// three: png; webp; heic, heif, hif, avif; tif, tiff; jxl. The picture loader adds jpg, jpeg, jpe
+// and gif (and on Windows png, tif and tiff through WIC).
 // Safe to use from several threads.
 #include "ImageCodec.h"
 
@@ -18,6 +19,11 @@ void RegisterPictureFormat(std::string_view extension, const ImageCodec& codec);
 
 // The codec for an extension (any letter case, without the dot), or nullptr.
 const ImageCodec* FindPictureFormat(std::string_view extension);
+
+// Whether the slideshow's folder scan takes a file of this name as a picture through the
+// table: its extension is one of the formats the table knows from start-up beyond bmp (the
+// scan knows bmp, jpg, jpeg and gif by their own tests, and leaves jpe out).
+bool IsListedPictureFile(std::string_view fileName);
 
 // The extension of a file name as the table wants it: the text after the last "." that
 // follows the last "/", lower-cased (ASCII letters only); empty when there is none.

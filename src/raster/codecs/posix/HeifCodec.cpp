@@ -1,0 +1,190 @@
+#include "codecs/HeifCodec.h"
+
+#include "Errors.h"
+#include "codecs/BoxScaler.h"
+#include "codecs/ScaledRows.h"
+#include "codecs/SilencedStderr.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <libheif/heif.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumadeck {
+namespace {
+
+void Check(const heif_error& e) {
+    if (e.code == heif_error_Ok) return;
+    throw Error(std::string("HEIF-Fehler: ") + (e.message ? e.message : "unbekannter Fehler"));
+}
+
+struct ContextDeleter {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleDeleter {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageDeleter {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct OptionsDeleter {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+
+struct Primary {
+    std::unique_ptr<heif_context, ContextDeleter> context;
+    std::unique_ptr<heif_image_handle, HandleDeleter> handle;
+    int32_t width = 0, height = 0; // upright: the transforms are taken into account
+};
+
+// The file data must outlive the result: libheif reads it in place.
+Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
+    maxPixels = std::min(maxPixels, kWholePictureDecodePixels);
+    if (!HeifCodec::instance().sniff(data)) throw Error("HEIF-Fehler: keine HEIF-Datei");
+    // libheif registers its decoders on first use; doing that once here, before any thread
+    // can race another to it.
+    static const bool initialised = heif_init(nullptr).code == heif_error_Ok;
+    if (!initialised) throw Error("HEIF-Fehler: libheif lässt sich nicht einrichten");
+    Primary p;
+    p.context.reset(heif_context_alloc());
+    if (!p.context) throw Error("HEIF-Fehler: zu wenig Speicher");
+    heif_context_set_maximum_image_size_limit(p.context.get(), kMaxImageSide);
+    Check(heif_context_read_from_memory_without_copy(p.context.get(), data.data(), data.size(),
+                                                     nullptr));
+    heif_image_handle* handle = nullptr;
+    Check(heif_context_get_primary_image_handle(p.context.get(), &handle));
+    p.handle.reset(handle);
+    CheckImageSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
+                   maxPixels);
+    // The coded picture before cropping may be larger than the shown one.
+    CheckImageSize(heif_image_handle_get_ispe_width(handle),
+                   heif_image_handle_get_ispe_height(handle), maxPixels);
+    p.width = heif_image_handle_get_width(handle);
+    p.height = heif_image_handle_get_height(handle);
+    return p;
+}
+
+// What libheif's progress callbacks report to; an exception thrown by the caller's handler is
+// kept and thrown again once libheif has returned (it must not pass through the library).
+struct ProgressRelay {
+    ProgressReporter* reporter;
+    int maximum = 0;
+    std::exception_ptr failure;
+};
+
+void OnStart(heif_progress_step, int maximum, void* user) {
+    static_cast<ProgressRelay*>(user)->maximum = maximum;
+}
+
+void OnProgress(heif_progress_step, int done, void* user) {
+    auto* relay = static_cast<ProgressRelay*>(user);
+    if (relay->failure) return;
+    try {
+        relay->reporter->update(done, relay->maximum);
+    } catch (...) {
+        relay->failure = std::current_exception();
+    }
+}
+
+void OnEnd(heif_progress_step, void*) {}
+
+} // namespace
+
+const HeifCodec& HeifCodec::instance() {
+    static const HeifCodec codec;
+    return codec;
+}
+
+bool HeifCodec::sniff(std::span<const uint8_t> data) const {
+    // An ISO media file's ftyp box: its major brand, then a minor version, then compatible
+    // brands. One brand of a HEIF picture, among those in the bytes given (the loader checks
+    // the first 64 bytes of a file), is enough.
+    if (data.size() < 12 || std::memcmp(data.data() + 4, "ftyp", 4) != 0) return false;
+    static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm",
+                                          "hevs", "mif1", "msf1", "mif2", "avif", "avis", "miaf"};
+    const uint32_t boxSize =
+        uint32_t{data[0]} << 24 | uint32_t{data[1]} << 16 | uint32_t{data[2]} << 8 | data[3];
+    const size_t end = std::min<size_t>(data.size(), boxSize < 16 ? 12 : boxSize);
+    for (size_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4)
+        for (const char* brand : kBrands)
+            if (std::memcmp(data.data() + at, brand, 4) == 0) return true;
+    return false;
+}
+
+ImageInfo HeifCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_t minHeight) const {
+    return BoxScaledSize(full, minWidth, minHeight);
+}
+
+ImageInfo HeifCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
+    const Primary p = Open(data, options.MaxPixels);
+    return ImageInfo{p.width, p.height};
+}
+
+PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
+    const Primary p = Open(data, options.MaxPixels);
+    const ImageInfo size = BoxScaledSize({p.width, p.height}, options.MinWidth, options.MinHeight);
+    const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get()) != 0;
+    ProgressReporter progress(options, size.Width, size.Height);
+
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> decoding(heif_decoding_options_alloc());
+    if (!decoding) throw Error("HEIF-Fehler: zu wenig Speicher");
+    ProgressRelay relay{&progress, 0, nullptr};
+    decoding->ignore_transformations = 0;
+    decoding->convert_hdr_to_8bit = 1;
+    // Not strict: libheif's strict mode turns warnings (an unknown colour profile) into errors,
+    // and its dav1d plugin leaks the picture it had decoded when it does so. Damaged data still
+    // fails.
+    decoding->strict_decoding = 0;
+    decoding->start_progress = OnStart;
+    decoding->on_progress = OnProgress;
+    decoding->end_progress = OnEnd;
+    decoding->progress_user_data = &relay;
+    heif_image* decoded = nullptr;
+    // The decoders behind libheif log what they find wrong in damaged data (dav1d on stderr).
+    std::optional<SilencedStderr> quiet(std::in_place);
+    const heif_error e = heif_decode_image(
+        p.handle.get(), &decoded, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, decoding.get());
+    quiet.reset();
+    std::unique_ptr<heif_image, ImageDeleter> image(decoded);
+    if (relay.failure) std::rethrow_exception(relay.failure);
+    Check(e);
+    if (!image) throw Error("HEIF-Fehler: kein Bild");
+
+    int stride = 0;
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (plane == nullptr || width != p.width || height != p.height ||
+        stride < width * (alpha ? 4 : 3))
+        throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
+
+    ScaledRows rows(size.Width, size.Height, 1, options);
+    BoxScaler scaler(width, height, size.Width, size.Height, !alpha,
+                     [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = plane + static_cast<size_t>(y) * stride;
+        if (alpha) {
+            for (int x = 0; x < width; ++x, s += 4)
+                row[x] = uint32_t{s[3]} << 24 | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
+        } else {
+            for (int x = 0; x < width; ++x, s += 3)
+                row[x] = 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
+        }
+        scaler.AddRow(y, row.data());
+        progress.update(y + 1, height); // a stop reaches every row
+    }
+    image.reset();
+    scaler.Finish();
+    PixelImage result = rows.Take();
+    progress.finish();
+    return result;
+}
+
+} // namespace lumadeck
