@@ -1,7 +1,6 @@
 // fuzz-libs: lumadeck_raster
 // The TIFF codec on arbitrary bytes: the header read used at load, a full decode and a
-// decode to a small drawn size. Anything but a picture or a lumadeck::Error is a finding.
-#include "Errors.h"
+// decode of a part to a small drawn size. Anything but a picture or a lumadeck::Error is a finding.
 #include "FuzzLimits.h"
 #include "codecs/TiffCodec.h"
 
@@ -9,21 +8,6 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const lumadeck::TiffCodec& codec = lumadeck::TiffCodec::instance();
-    const std::span<const uint8_t> bytes(data, size);
-    try {
-        codec.probe(bytes);
-    } catch (const lumadeck::Error&) {
-    }
-    for (int32_t side : {0, 7}) {
-        lumadeck::DecodeOptions options;
-        options.MinWidth = side;
-        options.MinHeight = side;
-        options.MaxPixels = lumadeck::fuzz::kMaxPixels;
-        try {
-            lumadeck::fuzz::Touch(codec.decode(bytes, options));
-        } catch (const lumadeck::Error&) {
-        }
-    }
+    lumadeck::fuzz::DecodeBothWays(lumadeck::TiffCodec::instance(), {data, size});
     return 0;
 }
