@@ -2,9 +2,9 @@
 // What the picture fuzzers share: a pixel limit that keeps each run fast (the decoders'
 // limit checks are the same code at any limit), and a read of every decoded pixel so that
 // uninitialised or out-of-bounds results show up.
-#include "Errors.h"
-#include "PixelImage.h"
-#include "codecs/ImageCodec.h"
+#include "platform/PixelImage.h"
+#include "raster/codecs/ImageCodec.h"
+#include "util/Errors.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // fuzz-libs: lumadeck_raster
 // The BMP codec on arbitrary bytes. Anything but a picture or a lumadeck::Error is a finding.
-#include "Errors.h"
 #include "FuzzLimits.h"
-#include "codecs/BmpCodec.h"
+#include "raster/codecs/BmpCodec.h"
+#include "util/Errors.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // fuzz-libs: lumadeck_raster
 // The GIF codec on arbitrary bytes. Anything but a picture or a lumadeck::Error is a finding.
-#include "Errors.h"
 #include "FuzzLimits.h"
-#include "codecs/GifCodec.h"
+#include "raster/codecs/GifCodec.h"
+#include "util/Errors.h"
 
 #include <cstddef>
 #include <cstdint>

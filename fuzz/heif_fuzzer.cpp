@@ -2,7 +2,7 @@
 // The HEIF (HEIC and AVIF) codec on arbitrary bytes: the header read used at load, a full decode
 // and a decode to a small drawn size. Anything but a picture or a lumadeck::Error is a finding.
 #include "FuzzLimits.h"
-#include "codecs/HeifCodec.h"
+#include "raster/codecs/HeifCodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // being written back without its unreadable lines; setting one value changes that value only.
 //
 // Run: hive_fuzzer -dict=fuzz/hive.dict <corpus folder> fuzz/hive-seeds
-#include "AsciiCase.h"
-#include "HiveDocument.h"
+#include "platform/HiveDocument.h"
+#include "util/AsciiCase.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // fuzz-libs: lumadeck_raster
 // The JPEG codec on arbitrary bytes: the header check used at load, a full decode and a
 // DCT-scaled decode. Anything but a picture or a lumadeck::Error is a finding.
-#include "Errors.h"
 #include "FuzzLimits.h"
-#include "codecs/JpegCodec.h"
+#include "raster/codecs/JpegCodec.h"
+#include "util/Errors.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The JPEG XL codec on arbitrary bytes: the header read used at load, a full decode and a
 // decode of a part to a small drawn size. Anything but a picture or a lumadeck::Error is a finding.
 #include "FuzzLimits.h"
-#include "codecs/JxlCodec.h"
+#include "raster/codecs/JxlCodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The PNG codec on arbitrary bytes: the header read used at load, a full decode and a
 // decode of a part to a small drawn size. Anything but a picture or a lumadeck::Error is a finding.
 #include "FuzzLimits.h"
-#include "codecs/PngCodec.h"
+#include "raster/codecs/PngCodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The WebP codec on arbitrary bytes: the header read used at load, a full decode and a
 // decode of a part to a small drawn size. Anything but a picture or a lumadeck::Error is a finding.
 #include "FuzzLimits.h"
-#include "codecs/WebpCodec.h"
+#include "raster/codecs/WebpCodec.h"
 
 #include <cstddef>
 #include <cstdint>

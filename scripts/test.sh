@@ -9,6 +9,7 @@ bash scripts/install-deps.sh
 status=0
 echo "== lumadeck: checking the formatting"
 bash scripts/check-format.sh || status=1
+bash scripts/check-layers.sh || status=1
 for kind in release asan; do
   echo "== lumadeck: building and testing the $kind build"
   bash scripts/build.sh "$kind"

@@ -16,9 +16,9 @@
 // consecutive calls, as the steps of a fade follow each other over the same picture and area;
 // --cold puts the background back and switches to the next function before every call, so
 // each call starts with its data pushed out of the cache by the others.
-#include "Blend.h"
-#include "BlendRows.h"
-#include "Surface.h"
+#include "platform/Surface.h"
+#include "raster/BlendRows.h"
+#include "slideshow/Blend.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,10 +7,10 @@
 // Each write is flushed to disk twice (the file, then the folder after the rename), so the
 // figure on a disk is mostly the disk's flush time; the memory file system shows the program's
 // own share.
-#include "Registry.h"
-#include "RegistryHive.h"
-#include "Settings.h"
 #include "TempDir.h"
+#include "platform/RegistryHive.h"
+#include "settings/Registry.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <chrono>

@@ -13,14 +13,14 @@
 //               more at 1 % with a folder look costing 200 µs
 // The goals: warm start at most 300 ms at 1,000,000 files and at most 1/20 of the cold start;
 // a rescan proportional to the folders changed.
-#include "Discovery.h"
-#include "FolderListing.h"
-#include "PictureCatalog.h"
-#include "Registry.h"
-#include "Settings.h"
-#include "SlideShowThread.h"
-#include "Surface.h"
-#include "UiBridge.h"
+#include "platform/FolderListing.h"
+#include "platform/Surface.h"
+#include "platform/UiBridge.h"
+#include "settings/Registry.h"
+#include "settings/Settings.h"
+#include "slideshow/Discovery.h"
+#include "slideshow/PictureCatalog.h"
+#include "slideshow/SlideShowThread.h"
 
 #include <algorithm>
 #include <chrono>

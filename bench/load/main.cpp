@@ -21,12 +21,12 @@
 // Usage: bench_load [runs] [--jpeg-only]   (default 15 runs for JPEG, half as many for the
 // other formats; their files are written once into /tmp/lumadeck-bench-load-formats/ and
 // reused by later runs, since encoding 24 MP takes a while)
-#include "Bitmap.h"
 #include "FormatWriters.h"
 #include "PictureWriters.h"
 #include "TempDir.h"
-#include "WebImage.h"
-#include "codecs/JpegCodec.h"
+#include "platform/Bitmap.h"
+#include "raster/WebImage.h"
+#include "raster/codecs/JpegCodec.h"
 
 #include <algorithm>
 #include <chrono>

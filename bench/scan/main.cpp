@@ -5,7 +5,7 @@
 //
 // The tree is made under the given folder (default: a new folder under /tmp) and removed
 // afterwards.
-#include "Discovery.h"
+#include "slideshow/Discovery.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,11 +9,11 @@
 // Part 2, real clock, Seconds 1: how long after the previous picture's end the first fade-in
 // step of each 24-megapixel picture is on the screen, with and without decoding ahead. Its
 // wait is 66 ms, so the step is on time when this stays below 66 ms.
-#include "Clock.h"
 #include "PictureWriters.h"
-#include "SlideShowThread.h"
-#include "Surface.h"
-#include "UiBridge.h"
+#include "platform/Clock.h"
+#include "platform/Surface.h"
+#include "platform/UiBridge.h"
+#include "slideshow/SlideShowThread.h"
 
 #include <QtGui/QGuiApplication>
 #include <algorithm>

@@ -11,11 +11,11 @@
 // Each prints p50, p99 and max over the tries against the goal.
 //
 // Usage: bench_stop [tries per case (default 200)] [--worker-only | --program-only]
-#include "Clock.h"
 #include "PictureWriters.h"
-#include "SlideShow.h"
-#include "Surface.h"
-#include "UiBridge.h"
+#include "platform/Clock.h"
+#include "platform/Surface.h"
+#include "platform/UiBridge.h"
+#include "slideshow/SlideShow.h"
 
 #include <QtGui/QGuiApplication>
 #include <algorithm>

@@ -4,9 +4,9 @@
 //     item from the list (the same order, quadratic time).
 // Usage: bench_util [number of files, default 100000]. Figures are the best of several runs in
 // CPU time of the measuring thread.
-#include "FileUtils.h"
-#include "Random.h"
-#include "StrUtilsEx.h"
+#include "util/FileUtils.h"
+#include "util/Random.h"
+#include "util/StrUtilsEx.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,14 +1,14 @@
-#include "MainForm.h"
+#include "app/MainForm.h"
 
-#include "Application.h"
-#include "ForeignWindow.h"
-#include "HTMLhelpRouter.h"
-#include "OptionsPanel.h"
-#include "Random.h"
-#include "SaverInput.h"
-#include "ScreenSaver.h"
-#include "Surface.h"
-#include "SurfaceView.h"
+#include "app/Application.h"
+#include "app/SurfaceView.h"
+#include "platform/Surface.h"
+#include "saverhost/ForeignWindow.h"
+#include "saverhost/SaverInput.h"
+#include "saverhost/ScreenSaver.h"
+#include "ui/HTMLhelpRouter.h"
+#include "ui/OptionsPanel.h"
+#include "util/Random.h"
 
 #include <QCloseEvent>
 #include <QCursor>

@@ -3,10 +3,10 @@
 // full-screen and preview modes. It owns the screen-saver host `scr`, the help router
 // `HTMLhelp` and the options panel `Options`; the saver run (RunSaver and the input filter
 // that ends the full-screen saver) lives here.
-#include "Geometry.h"
-#include "SaverSystem.h"
-#include "Settings.h"
-#include "SlideShow.h"
+#include "platform/Geometry.h"
+#include "saverhost/SaverSystem.h"
+#include "settings/Settings.h"
+#include "slideshow/SlideShow.h"
 
 #include <QWidget>
 #include <memory>

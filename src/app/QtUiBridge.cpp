@@ -1,4 +1,4 @@
-#include "QtUiBridge.h"
+#include "app/QtUiBridge.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #pragma once
 // The UI bridge on Qt: calls from the slideshow's worker run on the Qt UI thread through the
 // event loop, and its message boxes are QMessageBoxes that Shutdown can close.
-#include "UiBridge.h"
+#include "platform/UiBridge.h"
 
 class QMessageBox;
 class QWidget;

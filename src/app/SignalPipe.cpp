@@ -1,4 +1,4 @@
-#include "SignalPipe.h"
+#include "app/SignalPipe.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "SurfaceView.h"
+#include "app/SurfaceView.h"
 
-#include "ForeignWindow.h"
-#include "Surface.h"
+#include "platform/Surface.h"
+#include "saverhost/ForeignWindow.h"
 
 #include <QCoreApplication>
 #include <QImage>

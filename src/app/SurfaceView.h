@@ -3,7 +3,7 @@
 // thread; the reports are gathered and handed to the UI thread in one queued call, where the
 // pixels are copied out of the surface under its lock and put on the screen. Nothing here
 // ever draws into the surface.
-#include "Geometry.h"
+#include "platform/Geometry.h"
 
 #include <QRegion>
 #include <QWidget>

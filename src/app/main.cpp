@@ -1,15 +1,15 @@
 // Lumadeck: start-up and shut-down of the program.
-#include "Application.h"
-#include "ApplicationHelp.h"
-#include "CoreUtils.h"
-#include "GermanQtTexts.h"
-#include "MainForm.h"
-#include "PlatformChoice.h"
-#include "QtUiBridge.h"
-#include "SaverCommandLine.h"
-#include "SessionBus.h"
-#include "SignalPipe.h"
-#include "SlideShow.h"
+#include "app/Application.h"
+#include "app/MainForm.h"
+#include "app/PlatformChoice.h"
+#include "app/QtUiBridge.h"
+#include "app/SessionBus.h"
+#include "app/SignalPipe.h"
+#include "saverhost/SaverCommandLine.h"
+#include "slideshow/SlideShow.h"
+#include "ui/ApplicationHelp.h"
+#include "ui/GermanQtTexts.h"
+#include "util/CoreUtils.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
-#include "Errors.h"
-#include "PixelRows.h"
+#include "platform/PixelRows.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,9 @@
 // at the top left. Every size change, assignment and drawing through Canvas() fires OnChange
 // once; the raw device operations (BitBlt, the 24-bit row operations) fire nothing.
 // A bitmap is also a TGraphic, so Canvas::Draw and StretchDraw take it directly.
-#include "Canvas.h"
-#include "Graphic.h"
-#include "PixelImage.h"
+#include "platform/Canvas.h"
+#include "platform/Graphic.h"
+#include "platform/PixelImage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Canvas drawing without text: fills, rectangles, the nearest-neighbour stretch, rectangle
 // copies and the 24-bit row operations.
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
-#include "CanvasOps.h"
-#include "PixelRows.h"
+#include "platform/CanvasOps.h"
+#include "platform/PixelRows.h"
 
 #include <algorithm>
 #include <cstring>

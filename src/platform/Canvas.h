@@ -10,10 +10,10 @@
 // presenter. The raw device operations at the bottom of this file (BitBlt and the 24-bit row
 // operations) stand in for the system's raw calls: on a bitmap they announce nothing (the
 // holder reacts itself), on the surface they are reported like everything else.
-#include "Color.h"
-#include "Geometry.h"
-#include "Graphic.h"
-#include "PixelImage.h"
+#include "platform/Color.h"
+#include "platform/Geometry.h"
+#include "platform/Graphic.h"
+#include "platform/PixelImage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Inside the graphics layer only: the change batching and pixel access of Canvas, shared by
 // Canvas.cpp and CanvasText.cpp.
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <algorithm>
 

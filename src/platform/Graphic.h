@@ -3,7 +3,7 @@
 // Draw both for drawing at natural size (dest of the picture's own size) and for the plain
 // nearest-neighbour stretch into a rectangle; an implementation may decode lazily and only as
 // large as dest needs.
-#include "Geometry.h"
+#include "platform/Geometry.h"
 
 namespace lumadeck {
 

@@ -1,8 +1,8 @@
-#include "HiveDocument.h"
+#include "platform/HiveDocument.h"
 
-#include "AsciiCase.h"
-#include "Errors.h"
-#include "Utf8.h"
+#include "util/AsciiCase.h"
+#include "util/Errors.h"
+#include "util/Utf8.h"
 
 #include <algorithm>
 #include <map>

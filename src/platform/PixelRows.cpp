@@ -1,5 +1,5 @@
 // 24 <-> 32-bit row conversion, with a byte-shuffle version where the CPU has SSSE3.
-#include "PixelRows.h"
+#include "platform/PixelRows.h"
 
 #include <cstring>
 

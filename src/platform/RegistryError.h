@@ -1,6 +1,6 @@
 #pragma once
 // The error of a failed registry write, the same on every system.
-#include "Errors.h"
+#include "util/Errors.h"
 
 #include <string>
 

@@ -8,8 +8,8 @@
 // writes the hive under an exclusive flock() on user.reg.lock beside it, through a temporary
 // file that is flushed to disk before the rename. Before a write replaces a hive that could not
 // be read whole, the old file is kept as user.reg.bad.
-#include "HiveDocument.h"
-#include "RegistryError.h"
+#include "platform/HiveDocument.h"
+#include "platform/RegistryError.h"
 
 #include <cstdint>
 #include <functional>

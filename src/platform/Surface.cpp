@@ -1,8 +1,8 @@
-#include "Surface.h"
+#include "platform/Surface.h"
 
-#include "Bitmap.h"
-#include "CanvasOps.h"
-#include "Errors.h"
+#include "platform/Bitmap.h"
+#include "platform/CanvasOps.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <new>

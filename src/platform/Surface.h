@@ -4,7 +4,7 @@
 // surface's mutex and then reports the rectangle it changed to the listener, outside the lock.
 // The presenting side copies pixels out under the same mutex (CopyOut) and never draws.
 // A new surface is black.
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <cstddef>
 #include <cstdint>

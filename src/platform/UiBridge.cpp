@@ -1,4 +1,4 @@
-#include "UiBridge.h"
+#include "platform/UiBridge.h"
 
 #include <algorithm>
 #include <condition_variable>

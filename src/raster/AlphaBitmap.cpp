@@ -1,8 +1,8 @@
-#include "AlphaBitmap.h"
+#include "raster/AlphaBitmap.h"
 
-#include "BlendRows.h"
-#include "KeyWeights.h"
-#include "PixelRows.h"
+#include "platform/PixelRows.h"
+#include "raster/BlendRows.h"
+#include "raster/KeyWeights.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // per channel. The mask can be derived from the picture: pixels near KeyColor become
 // transparent (weight 0), the rest opaque (255), and opaque pixels that touch a transparent
 // one get 136, so the outline blends softly.
-#include "QBitmap.h"
+#include "raster/QBitmap.h"
 
 #include <cstdint>
 #include <memory>

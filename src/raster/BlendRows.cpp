@@ -1,7 +1,7 @@
 // Which kernel runs: the fastest one the CPU supports, chosen once.
-#include "BlendRows.h"
+#include "raster/BlendRows.h"
 
-#include "blend/Kernels.h"
+#include "raster/blend/Kernels.h"
 
 namespace lumadeck::blend {
 

@@ -1,4 +1,4 @@
-#include "GfxUtils.h"
+#include "raster/GfxUtils.h"
 
 namespace lumadeck {
 

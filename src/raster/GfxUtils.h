@@ -2,7 +2,7 @@
 // Rectangle arithmetic for placing a picture: fit to a box keeping the aspect ratio, centre in
 // a cell, move. Sizes are unsigned 16-bit values as the slideshow keeps them; intermediate
 // products and quotients are unsigned 32-bit and truncate. Pure functions, any thread.
-#include "Geometry.h"
+#include "platform/Geometry.h"
 
 #include <cstdint>
 

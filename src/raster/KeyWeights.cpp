@@ -1,6 +1,6 @@
-#include "KeyWeights.h"
+#include "raster/KeyWeights.h"
 
-#include "QBitmap.h"
+#include "raster/QBitmap.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // the key (exactly the key when tolerance is 0), 255 elsewhere, and, with edge smoothing, 136
 // for a non-zero pixel with a zero neighbour above, left, below or right. Neighbours outside
 // the picture wrap as TQBitmap::GetPixel reads them.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <cstdint>
 #include <functional>

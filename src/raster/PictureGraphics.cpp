@@ -1,8 +1,8 @@
-#include "PictureGraphics.h"
+#include "raster/PictureGraphics.h"
 
-#include "Canvas.h"
-#include "Errors.h"
-#include "PictureFile.h"
+#include "platform/Canvas.h"
+#include "raster/PictureFile.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <cstdint>

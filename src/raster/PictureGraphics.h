@@ -4,9 +4,9 @@
 // destination that lies on the canvas (JPEG at the smallest DCT scale that covers it, WebP
 // through its scaled decoding, every codec streaming its rows through the same
 // nearest-neighbour stretch as the canvas).
-#include "Graphic.h"
-#include "PixelImage.h"
-#include "codecs/ImageCodec.h"
+#include "platform/Graphic.h"
+#include "platform/PixelImage.h"
+#include "raster/codecs/ImageCodec.h"
 
 #include <cstdint>
 #include <functional>

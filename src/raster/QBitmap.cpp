@@ -1,4 +1,4 @@
-#include "QBitmap.h"
+#include "raster/QBitmap.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 // goes back into the platform bitmap when Bitmap() is asked for, and is reloaded whenever the
 // platform bitmap announces a change (unflushed writes are lost then).
 // Pixel values are 0x00RRGGBB. Not thread-safe: one thread uses an instance at a time.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <cstdint>
 #include <vector>

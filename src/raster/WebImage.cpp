@@ -1,12 +1,12 @@
-#include "WebImage.h"
+#include "raster/WebImage.h"
 
-#include "Errors.h"
-#include "PictureFile.h"
-#include "PictureGraphics.h"
-#include "codecs/GifCodec.h"
-#include "codecs/JpegCodec.h"
-#include "codecs/PictureFormats.h"
-#include "codecs/SystemPictureFormats.h"
+#include "raster/PictureFile.h"
+#include "raster/PictureGraphics.h"
+#include "raster/codecs/GifCodec.h"
+#include "raster/codecs/JpegCodec.h"
+#include "raster/PictureFormats.h"
+#include "raster/codecs/SystemPictureFormats.h"
+#include "util/Errors.h"
 
 #include <memory>
 

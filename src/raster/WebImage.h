@@ -14,8 +14,8 @@
 // checked at load, damage in their data shows when they are first drawn.
 //
 // Not thread-aware: create it on one thread, then use it from one thread at a time.
-#include "Geometry.h"
-#include "Graphic.h"
+#include "platform/Geometry.h"
+#include "platform/Graphic.h"
 
 #include <cstdint>
 #include <functional>

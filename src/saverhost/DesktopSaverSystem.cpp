@@ -1,6 +1,6 @@
 // The desktop side of the screen-saver host on X11 with Qt.
-#include "ForeignWindow.h"
-#include "SaverSystem.h"
+#include "saverhost/ForeignWindow.h"
+#include "saverhost/SaverSystem.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "ForeignWindow.h"
+#include "saverhost/ForeignWindow.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>

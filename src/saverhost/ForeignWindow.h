@@ -2,8 +2,8 @@
 // A window of another program (or the root window) on the X display: its size, its going away,
 // and putting pixels into it. It has its own connection to the display, read on the UI
 // thread through a socket notifier, so nothing here depends on how Qt talks to X.
-#include "Geometry.h"
-#include "SaverSystem.h"
+#include "platform/Geometry.h"
+#include "saverhost/SaverSystem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "SaverCommandLine.h"
+#include "saverhost/SaverCommandLine.h"
 
 #include <charconv>
 

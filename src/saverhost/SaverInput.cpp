@@ -1,4 +1,4 @@
-#include "SaverInput.h"
+#include "saverhost/SaverInput.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The full-screen saver's input rules, apart from any toolkit: which key presses and mouse
 // movements end the saver. The forms translate their toolkit's events into these terms.
-#include "Geometry.h"
+#include "platform/Geometry.h"
 
 namespace lumadeck {
 

@@ -1,6 +1,6 @@
-#include "ScreenSaver.h"
+#include "saverhost/ScreenSaver.h"
 
-#include "SaverCommandLine.h"
+#include "saverhost/SaverCommandLine.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -3,8 +3,8 @@
 // the command line when the form has been loaded, turns the form into what that mode needs
 // (full-screen saver, preview inside a foreign window, configuration dialog, password change)
 // and fires the mode's event. Its destructor undoes what it changed on the desktop.
-#include "Errors.h"
-#include "SaverSystem.h"
+#include "saverhost/SaverSystem.h"
+#include "util/Errors.h"
 
 #include <QObject>
 #include <cstdint>

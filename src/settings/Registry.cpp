@@ -1,6 +1,6 @@
 // The registry helpers' rules that are the same on every system; posix/ reads and writes the
 // hive file, win32/ the system's registry.
-#include "Registry.h"
+#include "settings/Registry.h"
 
 namespace lumadeck {
 

@@ -7,7 +7,7 @@
 // the store gives Default. Writes create the key when needed and throw ERegistryException
 // (a lumadeck::Error, declared in RegistryError.h) with the message
 // "Konnte Daten für '<Name>' nicht setzen" when they fail.
-#include "RegistryHive.h"
+#include "platform/RegistryHive.h"
 
 #include <cstdint>
 #include <optional>

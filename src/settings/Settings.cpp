@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include "CoreUtils.h"
+#include "util/CoreUtils.h"
 
 namespace lumadeck {
 

@@ -2,7 +2,7 @@
 // The stored settings: one table of every value under SettingsKey, in the order in which the
 // options dialog loads and saves them (rows 0 to 22), followed by the slideshow's resume point
 // "LastPicture". Everything that loads, saves or checks the settings works from this table.
-#include "Color.h"
+#include "platform/Color.h"
 
 #include <array>
 #include <cstddef>

@@ -1,10 +1,10 @@
 // The parts of the worker's run before the picture loop: background, album grid and the
 // searching banner.
-#include "Errors.h"
-#include "SlideShowThread.h"
-#include "StrUtilsEx.h"
-#include "Surface.h"
-#include "WebImage.h"
+#include "platform/Surface.h"
+#include "raster/WebImage.h"
+#include "slideshow/SlideShowThread.h"
+#include "util/Errors.h"
+#include "util/StrUtilsEx.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Blend.h"
+#include "slideshow/Blend.h"
 
-#include "BlendRows.h"
+#include "raster/BlendRows.h"
 
 #include <algorithm>
 

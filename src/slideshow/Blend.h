@@ -4,8 +4,8 @@
 //     a = weight * level div 255;  out = (picture * a + screen * (256 - a)) shr 8
 // over what the canvas shows at that moment. It runs straight on the canvas's pixels, so a
 // full-screen blend needs no full-screen copies of the screen, the picture and the mask.
-#include "Bitmap.h"
-#include "KeyWeights.h"
+#include "platform/Bitmap.h"
+#include "raster/KeyWeights.h"
 
 #include <cstdint>
 #include <vector>

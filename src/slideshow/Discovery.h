@@ -1,7 +1,7 @@
 #pragma once
 // Building and ordering the picture list: the folder scan and the name order with its
 // resume point. Free functions, so the scan can also be measured on its own.
-#include "FolderListing.h"
+#include "platform/FolderListing.h"
 
 #include <cstdint>
 #include <functional>

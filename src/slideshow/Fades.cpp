@@ -1,8 +1,8 @@
 // The three blends of the worker: a picture fading in, a rectangle fading back to the
 // background, and the whole screen dimmed a quarter of the way toward the background.
-#include "Blend.h"
-#include "SlideShowThread.h"
-#include "Surface.h"
+#include "platform/Surface.h"
+#include "slideshow/Blend.h"
+#include "slideshow/SlideShowThread.h"
 
 namespace lumadeck {
 

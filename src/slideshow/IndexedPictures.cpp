@@ -1,8 +1,8 @@
 // The worker's use of the picture index: the list at start, and the rescanned list at the end
 // of a pass.
-#include "PictureCatalog.h"
-#include "SlideShowThread.h"
-#include "StrUtilsEx.h"
+#include "slideshow/PictureCatalog.h"
+#include "slideshow/SlideShowThread.h"
+#include "util/StrUtilsEx.h"
 
 #include <unordered_set>
 

@@ -11,7 +11,7 @@
 //
 // Use on the slideshow's worker: Load, or when it fails Scan; then at the end of each pass
 // TakeFresh. The background work ends (and is waited for) when the catalog is destroyed.
-#include "PictureIndex.h"
+#include "slideshow/PictureIndex.h"
 
 #include <atomic>
 #include <chrono>

@@ -11,7 +11,7 @@
 // makes the calls fail, and the caller goes on without it. Several processes share the file:
 // it is in WAL mode, so readers never wait for a writer, and every write is one short
 // transaction.
-#include "FolderListing.h"
+#include "platform/FolderListing.h"
 
 #include <cstdint>
 #include <memory>

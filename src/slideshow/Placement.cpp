@@ -1,15 +1,15 @@
 // One picture: load, place, compose, fade in, wait, and clear or dim.
-#include "Blend.h"
-#include "Errors.h"
-#include "GfxUtils.h"
-#include "Prefetch.h"
-#include "Random.h"
-#include "Registry.h"
-#include "RegistryHive.h"
-#include "Settings.h"
-#include "SlideShowThread.h"
-#include "Surface.h"
-#include "WebImage.h"
+#include "platform/RegistryHive.h"
+#include "platform/Surface.h"
+#include "raster/GfxUtils.h"
+#include "raster/WebImage.h"
+#include "settings/Registry.h"
+#include "settings/Settings.h"
+#include "slideshow/Blend.h"
+#include "slideshow/Prefetch.h"
+#include "slideshow/SlideShowThread.h"
+#include "util/Errors.h"
+#include "util/Random.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,10 +1,10 @@
-#include "Prefetch.h"
+#include "slideshow/Prefetch.h"
 
-#include "Clock.h"
-#include "FileUtils.h"
-#include "WebImage.h"
-#include "WorkerThread.h"
-#include "codecs/PictureFormats.h"
+#include "platform/Clock.h"
+#include "platform/WorkerThread.h"
+#include "raster/WebImage.h"
+#include "raster/PictureFormats.h"
+#include "util/FileUtils.h"
 
 #include <chrono>
 

@@ -10,7 +10,7 @@
 // The result records what the worker's own load and draw would have met: a file that failed
 // to load, or a picture that loaded but failed to draw; the worker acts on it exactly as if
 // it had loaded the file itself.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,9 +1,9 @@
-#include "SlideShow.h"
+#include "slideshow/SlideShow.h"
 
-#include "Clock.h"
-#include "SlideShowThread.h"
-#include "Surface.h"
-#include "UiBridge.h"
+#include "platform/Clock.h"
+#include "platform/Surface.h"
+#include "platform/UiBridge.h"
+#include "slideshow/SlideShowThread.h"
 
 #include <atomic>
 #include <condition_variable>

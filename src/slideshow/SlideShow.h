@@ -18,7 +18,7 @@
 // settings, so destroying the control right after Stop is safe: the worker finishes its step
 // (sleeps end early once stopped) and then ends and frees itself. OnTerminate is run on the UI
 // thread through the bridge, and the worker waits for it (unless the bridge has shut down).
-#include "Color.h"
+#include "platform/Color.h"
 
 #include <chrono>
 #include <cstdint>

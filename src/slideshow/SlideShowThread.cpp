@@ -1,12 +1,12 @@
-#include "SlideShowThread.h"
+#include "slideshow/SlideShowThread.h"
 
-#include "Errors.h"
-#include "PictureCatalog.h"
-#include "Prefetch.h"
-#include "Surface.h"
-#include "UiBridge.h"
-#include "WebImage.h"
-#include "WorkerThread.h"
+#include "platform/Surface.h"
+#include "platform/UiBridge.h"
+#include "platform/WorkerThread.h"
+#include "raster/WebImage.h"
+#include "slideshow/PictureCatalog.h"
+#include "slideshow/Prefetch.h"
+#include "util/Errors.h"
 
 #include <thread>
 

@@ -10,11 +10,11 @@
 //
 // The fields keep the names under which the design describes them. Only the worker thread
 // touches them while it runs.
-#include "Bitmap.h"
-#include "Clock.h"
-#include "Geometry.h"
-#include "PictureIndex.h"
-#include "SlideShow.h"
+#include "platform/Bitmap.h"
+#include "platform/Clock.h"
+#include "platform/Geometry.h"
+#include "slideshow/PictureIndex.h"
+#include "slideshow/SlideShow.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ApplicationHelp.h"
+#include "ui/ApplicationHelp.h"
 
 #include <QApplication>
 #include <QObject>

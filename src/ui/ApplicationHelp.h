@@ -8,7 +8,7 @@
 // which Linux does not have, so it then fails.
 //
 // UI thread only.
-#include "WebUtils.h"
+#include "util/WebUtils.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "BrowseDirectoryDlg.h"
+#include "ui/BrowseDirectoryDlg.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ButtonEdit.h"
+#include "ui/ButtonEdit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

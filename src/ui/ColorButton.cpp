@@ -1,6 +1,6 @@
-#include "ColorButton.h"
+#include "ui/ColorButton.h"
 
-#include "UiUtils.h"
+#include "ui/UiUtils.h"
 
 #include <QApplication>
 #include <QColorDialog>

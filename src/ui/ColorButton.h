@@ -4,7 +4,7 @@
 // 20 colours in 4 columns of 5, a swatch of the "other" colour and an "Other" button that opens
 // the colour dialog. The colour dialog's 16 custom colours are shared by every colour button
 // and kept for the rest of the run.
-#include "Color.h"
+#include "platform/Color.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "DirectoryEdit.h"
+#include "ui/DirectoryEdit.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

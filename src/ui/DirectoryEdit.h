@@ -1,7 +1,7 @@
 #pragma once
 // The directory box: a text box with a browse button for a folder, an initial folder for the
 // dialog and two events around the dialog that may change the folder or stop the dialog.
-#include "ButtonEdit.h"
+#include "ui/ButtonEdit.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "FilenameEdit.h"
+#include "ui/FilenameEdit.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

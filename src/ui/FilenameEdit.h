@@ -1,7 +1,7 @@
 #pragma once
 // The file-name box: a text box (typing allowed) with a browse button that opens the open-file
 // dialog with the box's filter and title; the chosen file's full path goes into the box.
-#include "ButtonEdit.h"
+#include "ui/ButtonEdit.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "FolderEdit.h"
+#include "ui/FolderEdit.h"
 
-#include "BrowseDirectoryDlg.h"
+#include "ui/BrowseDirectoryDlg.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The folder box of the options dialog: a directory box whose button opens the browse-for-
 // folder dialog at the top of the file system instead of the toolkit's folder dialog.
-#include "DirectoryEdit.h"
+#include "ui/DirectoryEdit.h"
 
 #include <functional>
 #include <memory>

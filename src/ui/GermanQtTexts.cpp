@@ -1,4 +1,4 @@
-#include "GermanQtTexts.h"
+#include "ui/GermanQtTexts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,7 +1,7 @@
-#include "HTMLhelpRouter.h"
+#include "ui/HTMLhelpRouter.h"
 
-#include "Errors.h"
-#include "FileUtils.h"
+#include "util/Errors.h"
+#include "util/FileUtils.h"
 
 #include <QWidget>
 

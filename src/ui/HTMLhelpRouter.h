@@ -6,7 +6,7 @@
 // reports failure and the caller falls back to the HTML page in the browser.
 //
 // Only one router may exist at a time. UI thread only.
-#include "ApplicationHelp.h"
+#include "ui/ApplicationHelp.h"
 
 #include <QObject>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "InfoDialog.h"
+#include "ui/InfoDialog.h"
 
-#include "ProductInfo.h"
-#include "UiUtils.h"
-#include "WebUtils.h"
+#include "ui/ProductInfo.h"
+#include "ui/UiUtils.h"
+#include "util/WebUtils.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -1,14 +1,14 @@
-#include "OptionsPanel.h"
+#include "ui/OptionsPanel.h"
 
-#include "ColorButton.h"
-#include "FilenameEdit.h"
-#include "FolderEdit.h"
-#include "Random.h"
-#include "Registry.h"
-#include "SpinEdit.h"
-#include "StrUtilsEx.h"
-#include "StringsD.h"
-#include "UiUtils.h"
+#include "settings/Registry.h"
+#include "ui/ColorButton.h"
+#include "ui/FilenameEdit.h"
+#include "ui/FolderEdit.h"
+#include "ui/SpinEdit.h"
+#include "ui/StringsD.h"
+#include "ui/UiUtils.h"
+#include "util/Random.h"
+#include "util/StrUtilsEx.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // The options dialog: the panel "Options" of the main form with every control that edits the
 // stored settings, the enable rule between them and the form handlers that load, save and close.
 // The main form owns one panel and forwards its show, key and close handling to it.
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,9 +1,9 @@
 // The options dialog's way to the Info dialog and to the help.
-#include "CoreUtils.h"
-#include "HTMLhelpRouter.h"
-#include "InfoDialog.h"
-#include "OptionsPanel.h"
-#include "WebUtils.h"
+#include "ui/HTMLhelpRouter.h"
+#include "ui/InfoDialog.h"
+#include "ui/OptionsPanel.h"
+#include "util/CoreUtils.h"
+#include "util/WebUtils.h"
 
 namespace lumadeck {
 

@@ -1,9 +1,9 @@
-#include "StringsD.h"
+#include "ui/StringsD.h"
 
-#include "ColorButton.h"
-#include "FilenameEdit.h"
-#include "FolderEdit.h"
-#include "OptionsPanel.h"
+#include "ui/ColorButton.h"
+#include "ui/FilenameEdit.h"
+#include "ui/FolderEdit.h"
+#include "ui/OptionsPanel.h"
 
 #include <QAbstractButton>
 #include <QLabel>

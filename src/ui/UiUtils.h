@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the dialog's controls: the form font, the enabled look of edit boxes
 // and the conversion between the program's colours and Qt's.
-#include "Color.h"
+#include "platform/Color.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
-#include "CoreUtils.h"
+#include "util/CoreUtils.h"
 
-#include "ExecutableFolder.h"
-#include "PathDelim.h"
+#include "util/ExecutableFolder.h"
+#include "util/PathDelim.h"
 
 namespace lumadeck {
 

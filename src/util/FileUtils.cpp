@@ -1,9 +1,9 @@
-#include "FileUtils.h"
+#include "util/FileUtils.h"
 
-#include "AsciiCase.h"
-#include "FolderEntries.h"
-#include "PathDelim.h"
-#include "StrUtilsEx.h"
+#include "util/AsciiCase.h"
+#include "util/FolderEntries.h"
+#include "util/PathDelim.h"
+#include "util/StrUtilsEx.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "StrUtilsEx.h"
+#include "util/StrUtilsEx.h"
 
-#include "AsciiCase.h"
-#include "PathDelim.h"
-#include "Random.h"
+#include "util/AsciiCase.h"
+#include "util/PathDelim.h"
+#include "util/Random.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "util/Utf8.h"
 
 #include <cstdint>
 

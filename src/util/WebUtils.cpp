@@ -1,12 +1,12 @@
-#include "WebUtils.h"
+#include "util/WebUtils.h"
 
-#include "AsciiCase.h"
-#include "FileUtils.h"
-#include "FolderEntries.h"
-#include "PathDelim.h"
-#include "ShellOpen.h"
-#include "StrUtilsEx.h"
-#include "SystemRegistry.h"
+#include "util/AsciiCase.h"
+#include "util/FileUtils.h"
+#include "util/FolderEntries.h"
+#include "util/PathDelim.h"
+#include "util/ShellOpen.h"
+#include "util/StrUtilsEx.h"
+#include "util/SystemRegistry.h"
 
 #include <mutex>
 #include <vector>

@@ -1,12 +1,12 @@
-#include "MainForm.h"
+#include "app/MainForm.h"
 
-#include "Application.h"
-#include "OptionsPanel.h"
-#include "QtUiBridge.h"
-#include "Registry.h"
-#include "ScreenSaver.h"
-#include "SurfaceView.h"
-#include "UiBridge.h"
+#include "app/Application.h"
+#include "app/QtUiBridge.h"
+#include "app/SurfaceView.h"
+#include "platform/UiBridge.h"
+#include "saverhost/ScreenSaver.h"
+#include "settings/Registry.h"
+#include "ui/OptionsPanel.h"
 
 #include <QCoreApplication>
 #include <QCursor>

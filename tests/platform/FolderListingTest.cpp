@@ -1,6 +1,6 @@
 // Folder listing behaviour that is the same on every system; posix/ and win32/ hold the
 // system's own cases (links, pipes, UTF-16 names).
-#include "FolderListing.h"
+#include "platform/FolderListing.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,9 +1,9 @@
 // Bitmap, canvas and surface: sizes and change events, fills, the nearest-neighbour stretch,
 // rectangle copies, the 24-bit row operations, text and the surface's locking.
-#include "Bitmap.h"
-#include "Canvas.h"
-#include "Errors.h"
-#include "Surface.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Surface.h"
+#include "util/Errors.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "UiBridge.h"
+#include "platform/UiBridge.h"
 
 #include <atomic>
 #include <condition_variable>

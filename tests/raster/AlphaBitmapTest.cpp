@@ -1,7 +1,7 @@
 // talphabitmap: mask building and blending.
-#include "AlphaBitmap.h"
+#include "raster/AlphaBitmap.h"
 
-#include "Surface.h"
+#include "platform/Surface.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

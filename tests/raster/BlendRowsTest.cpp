@@ -1,6 +1,6 @@
 // Every blend kernel this CPU runs against the plain formula, one channel at a time, on rows
 // that end where their memory ends.
-#include "BlendRows.h"
+#include "raster/BlendRows.h"
 
 #include "GuardedBuffer.h"
 

@@ -1,19 +1,19 @@
 // Pictures decoded at the size they are drawn at: the stretch that the decoders do while they
 // decode is the canvas's own, and no file, however large it is or claims to be, takes more
 // memory than the picture drawn.
-#include "Bitmap.h"
-#include "Errors.h"
 #include "FormatWriters.h"
 #include "PictureFixtures.h"
-#include "WebImage.h"
-#include "codecs/BmpCodec.h"
-#include "codecs/GifCodec.h"
-#include "codecs/HeifCodec.h"
-#include "codecs/JpegCodec.h"
-#include "codecs/JxlCodec.h"
-#include "codecs/PngCodec.h"
-#include "codecs/TiffCodec.h"
-#include "codecs/WebpCodec.h"
+#include "platform/Bitmap.h"
+#include "raster/WebImage.h"
+#include "raster/codecs/BmpCodec.h"
+#include "raster/codecs/GifCodec.h"
+#include "raster/codecs/HeifCodec.h"
+#include "raster/codecs/JpegCodec.h"
+#include "raster/codecs/JxlCodec.h"
+#include "raster/codecs/PngCodec.h"
+#include "raster/codecs/TiffCodec.h"
+#include "raster/codecs/WebpCodec.h"
+#include "util/Errors.h"
 
 // clang-format off
 #include <cstddef>

@@ -1,18 +1,18 @@
 // The picture codecs on files made here: colours, orientation, DCT scaling, GIF transparency
 // and interlace, every bitmap variant, and tables of damaged files that must fail cleanly.
-#include "Errors.h"
 #include "FormatWriters.h"
 #include "PictureFixtures.h"
 #include "PictureWriters.h"
-#include "codecs/BmpCodec.h"
-#include "codecs/GifCodec.h"
-#include "codecs/HeifCodec.h"
-#include "codecs/JpegCodec.h"
-#include "codecs/JxlCodec.h"
-#include "codecs/PictureFormats.h"
-#include "codecs/PngCodec.h"
-#include "codecs/TiffCodec.h"
-#include "codecs/WebpCodec.h"
+#include "raster/codecs/BmpCodec.h"
+#include "raster/codecs/GifCodec.h"
+#include "raster/codecs/HeifCodec.h"
+#include "raster/codecs/JpegCodec.h"
+#include "raster/codecs/JxlCodec.h"
+#include "raster/PictureFormats.h"
+#include "raster/codecs/PngCodec.h"
+#include "raster/codecs/TiffCodec.h"
+#include "raster/codecs/WebpCodec.h"
+#include "util/Errors.h"
 
 #include <cstdlib>
 #include <functional>

@@ -2,17 +2,17 @@
 // files written here through the formats' own libraries: colours of every variant, EXIF and
 // container orientation, binary transparency, decoding to the drawn size, first frames and
 // pages, progress, the format table, and damaged files that must fail cleanly.
-#include "Errors.h"
 #include "FormatWriters.h"
 #include "PictureFixtures.h"
 #include "PictureWriters.h"
-#include "codecs/BoxScaler.h"
-#include "codecs/HeifCodec.h"
-#include "codecs/JxlCodec.h"
-#include "codecs/PictureFormats.h"
-#include "codecs/PngCodec.h"
-#include "codecs/TiffCodec.h"
-#include "codecs/WebpCodec.h"
+#include "raster/codecs/BoxScaler.h"
+#include "raster/codecs/HeifCodec.h"
+#include "raster/codecs/JxlCodec.h"
+#include "raster/PictureFormats.h"
+#include "raster/codecs/PngCodec.h"
+#include "raster/codecs/TiffCodec.h"
+#include "raster/codecs/WebpCodec.h"
+#include "util/Errors.h"
 
 #include <cstdio>
 #include <cstring>

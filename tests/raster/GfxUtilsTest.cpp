@@ -1,4 +1,4 @@
-#include "GfxUtils.h"
+#include "raster/GfxUtils.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,7 +1,7 @@
 // The key-colour weights against a plain scalar reference written here, at widths where the
 // vector loops run whole steps and leave tails, with pixels at every edge of the tolerance.
 // Each picture row is an allocation of its own that ends at a guard page.
-#include "KeyWeights.h"
+#include "raster/KeyWeights.h"
 
 #include "GuardedBuffer.h"
 

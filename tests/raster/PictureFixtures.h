@@ -2,8 +2,8 @@
 // Picture files made by the tests themselves: JPEGs and bitmaps from the shared test support,
 // GIFs with giflib's encoder, so each test shows exactly what it feeds in.
 #include "PictureWriters.h"
-#include "PixelImage.h"
 #include "TempDir.h"
+#include "platform/PixelImage.h"
 
 #include <cstdint>
 #include <filesystem>

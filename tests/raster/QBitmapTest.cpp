@@ -1,5 +1,5 @@
 // TQBitmap: store layout, wrapping reads, ignored writes, flushing and reloading.
-#include "QBitmap.h"
+#include "raster/QBitmap.h"
 
 #include <gtest/gtest.h>
 

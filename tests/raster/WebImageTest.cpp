@@ -1,11 +1,11 @@
 // The picture loader on real files in a temporary folder: the format table by extension,
 // the failure rules, AutoSize, drawing at natural size and stretched, lazy JPEG decoding.
-#include "WebImage.h"
+#include "raster/WebImage.h"
 
-#include "Bitmap.h"
-#include "Errors.h"
 #include "PictureFixtures.h"
-#include "codecs/JpegCodec.h"
+#include "platform/Bitmap.h"
+#include "raster/codecs/JpegCodec.h"
+#include "util/Errors.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

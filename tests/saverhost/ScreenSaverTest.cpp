@@ -1,4 +1,4 @@
-#include "ScreenSaver.h"
+#include "saverhost/ScreenSaver.h"
 
 #include <QGuiApplication>
 #include <QScreen>

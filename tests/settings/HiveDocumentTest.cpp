@@ -1,6 +1,6 @@
 // The hive text format on its own: what is read from which line, and that text nobody changed
 // is written back byte for byte.
-#include "HiveDocument.h"
+#include "platform/HiveDocument.h"
 
 #include <gtest/gtest.h>
 

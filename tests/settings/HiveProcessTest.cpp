@@ -1,9 +1,9 @@
 // Several processes on one hive: the saver of each monitor storing LastPicture while the
 // options dialog saves, and writers killed at any instant.
 #include "HiveFixture.h"
-#include "Registry.h"
-#include "RegistryHive.h"
-#include "Settings.h"
+#include "platform/RegistryHive.h"
+#include "settings/Registry.h"
+#include "settings/Settings.h"
 
 #include <csignal>
 #include <ctime>

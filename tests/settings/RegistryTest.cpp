@@ -1,10 +1,10 @@
 // The registry helpers against real hive files in a private XDG_CONFIG_HOME.
-#include "Registry.h"
+#include "settings/Registry.h"
 
 #include "AsOrdinaryUser.h"
 #include "HiveFixture.h"
-#include "RegistryHive.h"
-#include "Settings.h"
+#include "platform/RegistryHive.h"
+#include "settings/Settings.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

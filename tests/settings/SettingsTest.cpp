@@ -1,9 +1,9 @@
 // The settings table and the record that carries its values.
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include "CoreUtils.h"
-#include "PathDelim.h"
-#include "Registry.h"
+#include "settings/Registry.h"
+#include "util/CoreUtils.h"
+#include "util/PathDelim.h"
 #ifndef _WIN32
 #include "HiveFixture.h"
 #endif

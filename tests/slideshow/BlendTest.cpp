@@ -1,9 +1,9 @@
 // The fades' pixel work against the alpha blending bitmap it stands for: the same mask and
 // the same blended pixels, bit for bit.
-#include "Blend.h"
+#include "slideshow/Blend.h"
 
-#include "AlphaBitmap.h"
-#include "Surface.h"
+#include "platform/Surface.h"
+#include "raster/AlphaBitmap.h"
 
 #include <gtest/gtest.h>
 #include <random>

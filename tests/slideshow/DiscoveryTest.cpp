@@ -1,8 +1,8 @@
 // The picture scan and the order of the list.
-#include "Discovery.h"
+#include "slideshow/Discovery.h"
 
-#include "Registry.h"
 #include "SlideShowFixtures.h"
+#include "settings/Registry.h"
 
 #include <algorithm>
 #include <chrono>

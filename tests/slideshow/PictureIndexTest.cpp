@@ -1,16 +1,16 @@
 // The picture index: the stored folder records, the list taken from them, the rescan of changed
 // folders, the show with and without the index, and the index as a cache that never fails the
 // show (damaged, locked, deleted, full, killed in the middle of a write).
-#include "PictureIndex.h"
+#include "slideshow/PictureIndex.h"
 
 #include "AsOrdinaryUser.h"
-#include "Discovery.h"
-#include "FolderListing.h"
-#include "PictureCatalog.h"
-#include "Random.h"
-#include "Registry.h"
 #include "SlideShowFixtures.h"
-#include "StrUtilsEx.h"
+#include "platform/FolderListing.h"
+#include "settings/Registry.h"
+#include "slideshow/Discovery.h"
+#include "slideshow/PictureCatalog.h"
+#include "util/Random.h"
+#include "util/StrUtilsEx.h"
 
 #include <algorithm>
 #include <cerrno>

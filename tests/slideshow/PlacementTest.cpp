@@ -1,9 +1,9 @@
 // One picture on the screen: its box, composition, place, fades and what follows it.
 #include "AsOrdinaryUser.h"
-#include "Random.h"
-#include "Registry.h"
 #include "SlideShowFixtures.h"
-#include "WebImage.h"
+#include "raster/WebImage.h"
+#include "settings/Registry.h"
+#include "util/Random.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,11 +1,11 @@
 // The worker as a thread: start, stop at any moment, OnTerminate, decoding ahead, and a long
 // run.
-#include "Errors.h"
-#include "Prefetch.h"
-#include "Random.h"
-#include "Registry.h"
 #include "SlideShowFixtures.h"
-#include "WebImage.h"
+#include "raster/WebImage.h"
+#include "settings/Registry.h"
+#include "slideshow/Prefetch.h"
+#include "util/Errors.h"
+#include "util/Random.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
 // The name order in a real German locale, and a stop that reaches the picture scan deep inside
 // a folder tree.
-#include "Clock.h"
-#include "Discovery.h"
 #include "SlideShowFixtures.h"
+#include "platform/Clock.h"
+#include "slideshow/Discovery.h"
 
 #include <algorithm>
 #include <csignal>

@@ -2,12 +2,12 @@
 // What the slideshow tests share: picture files written by the tests themselves, a temporary
 // folder, a worker set up on a surface with a virtual clock, and a recorder of what reaches
 // the surface when.
-#include "Clock.h"
 #include "PictureWriters.h"
-#include "SlideShowThread.h"
-#include "Surface.h"
 #include "TempDir.h"
-#include "UiBridge.h"
+#include "platform/Clock.h"
+#include "platform/Surface.h"
+#include "platform/UiBridge.h"
+#include "slideshow/SlideShowThread.h"
 
 #include <cstdint>
 #include <filesystem>

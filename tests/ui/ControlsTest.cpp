@@ -1,11 +1,11 @@
 // The dialog's own controls on their own: spin box, file-name box, colour button with its
 // palette, folder box with the browse-for-folder dialog.
-#include "BrowseDirectoryDlg.h"
-#include "ColorButton.h"
-#include "FilenameEdit.h"
-#include "FolderEdit.h"
-#include "SpinEdit.h"
-#include "UiUtils.h"
+#include "ui/BrowseDirectoryDlg.h"
+#include "ui/ColorButton.h"
+#include "ui/FilenameEdit.h"
+#include "ui/FolderEdit.h"
+#include "ui/SpinEdit.h"
+#include "ui/UiUtils.h"
 
 #include <QApplication>
 #include <QColorDialog>

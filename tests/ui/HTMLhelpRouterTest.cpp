@@ -1,9 +1,9 @@
-#include "HTMLhelpRouter.h"
+#include "ui/HTMLhelpRouter.h"
 
 #include "../util/XdgOpenStandIn.h"
-#include "ApplicationHelp.h"
-#include "Errors.h"
-#include "WebUtils.h"
+#include "ui/ApplicationHelp.h"
+#include "util/Errors.h"
+#include "util/WebUtils.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "InfoDialog.h"
+#include "ui/InfoDialog.h"
 
 #include "../util/XdgOpenStandIn.h"
-#include "ProductInfo.h"
+#include "ui/ProductInfo.h"
 
 #include <QApplication>
 #include <QFrame>

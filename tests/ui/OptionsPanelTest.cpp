@@ -1,15 +1,15 @@
 // The options dialog as a user meets it: layout, the enable rule, loading and saving through
 // the real settings store, OK with a store that cannot be written, keys.
-#include "BrowseDirectoryDlg.h"
-#include "ColorButton.h"
-#include "CoreUtils.h"
-#include "FilenameEdit.h"
-#include "FolderEdit.h"
-#include "HTMLhelpRouter.h"
-#include "InfoDialog.h"
-#include "Registry.h"
-#include "SpinEdit.h"
 #include "UiTestSupport.h"
+#include "settings/Registry.h"
+#include "ui/BrowseDirectoryDlg.h"
+#include "ui/ColorButton.h"
+#include "ui/FilenameEdit.h"
+#include "ui/FolderEdit.h"
+#include "ui/HTMLhelpRouter.h"
+#include "ui/InfoDialog.h"
+#include "ui/SpinEdit.h"
+#include "util/CoreUtils.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -1,11 +1,11 @@
 // The German captions: every row of the table, in order, lands on its control.
-#include "StringsD.h"
+#include "ui/StringsD.h"
 
-#include "ColorButton.h"
-#include "FilenameEdit.h"
-#include "FolderEdit.h"
-#include "GermanQtTexts.h"
 #include "UiTestSupport.h"
+#include "ui/ColorButton.h"
+#include "ui/FilenameEdit.h"
+#include "ui/FolderEdit.h"
+#include "ui/GermanQtTexts.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

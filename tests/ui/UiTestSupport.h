@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the options dialog tests: a private settings folder per test, the dialog on
 // a plain form, and a stand-in for the desktop opener that records what it was asked to open.
-#include "OptionsPanel.h"
+#include "ui/OptionsPanel.h"
 
 #include <QApplication>
 #include <QFile>

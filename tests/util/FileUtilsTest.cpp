@@ -1,4 +1,4 @@
-#include "FileUtils.h"
+#include "util/FileUtils.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Random.h"
+#include "util/Random.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "StrUtilsEx.h"
+#include "util/StrUtilsEx.h"
 
-#include "Random.h"
+#include "util/Random.h"
 
 #include <algorithm>
 #include <chrono>

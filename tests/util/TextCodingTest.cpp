@@ -1,7 +1,7 @@
 // ASCII letter case and the UTF-8 decoder, which file names, registry keys and the name order
 // rely on.
-#include "AsciiCase.h"
-#include "Utf8.h"
+#include "util/AsciiCase.h"
+#include "util/Utf8.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
-#include "FolderListing.h"
+#include "platform/FolderListing.h"
 
-#include "Clock.h"
-#include "PseudoFileSystem.h"
+#include "platform/Clock.h"
+#include "platform/PseudoFileSystem.h"
 
 #include <atomic>
 #include <cerrno>

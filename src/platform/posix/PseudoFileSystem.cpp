@@ -1,4 +1,4 @@
-#include "PseudoFileSystem.h"
+#include "platform/PseudoFileSystem.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Text on a canvas through Qt: QPainter draws straight onto the canvas's pixels, which works on
 // any thread once a QGuiApplication exists.
-#include "Canvas.h"
-#include "CanvasOps.h"
-#include "Errors.h"
+#include "platform/Canvas.h"
+#include "platform/CanvasOps.h"
+#include "util/Errors.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>

@@ -2,10 +2,10 @@
 // canvas pixels it covers and copied back: a 32-bit top-down DIB keeps its pixels as
 // 0x00RRGGBB words, the canvas's own layout, so no conversion is needed. GDI works on any
 // thread, so the worker draws its banner itself.
-#include "Canvas.h"
-#include "CanvasOps.h"
-#include "Errors.h"
-#include "win32/WideText.h"
+#include "platform/Canvas.h"
+#include "platform/CanvasOps.h"
+#include "util/Errors.h"
+#include "util/win32/WideText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 // is opened (which resolves it) to see what it leads to, and the folder's identity is its
 // volume serial number and file index, taken from the folder itself once opened, so a scan
 // that reaches the same folder again through a link recognises it.
-#include "FolderListing.h"
+#include "platform/FolderListing.h"
 
-#include "Clock.h"
-#include "win32/WideText.h"
+#include "platform/Clock.h"
+#include "util/win32/WideText.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "win32/WindowMessageBridge.h"
+#include "platform/win32/WindowMessageBridge.h"
 
-#include "Errors.h"
-#include "win32/WideText.h"
+#include "util/Errors.h"
+#include "util/win32/WideText.h"
 
 #include <memory>
 #include <windows.h>

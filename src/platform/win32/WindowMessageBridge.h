@@ -3,7 +3,7 @@
 // posted to a message-only window that thread owns, and run when its message loop dispatches
 // them. Message boxes are the system's MessageBoxW, which Shutdown closes by pressing its OK
 // button. Create and destroy the bridge on the UI thread.
-#include "UiBridge.h"
+#include "platform/UiBridge.h"
 
 #include <cstdint>
 

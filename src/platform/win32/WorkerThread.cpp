@@ -1,6 +1,6 @@
-#include "WorkerThread.h"
+#include "platform/WorkerThread.h"
 
-#include "win32/WideText.h"
+#include "util/win32/WideText.h"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
 // Eight pixels per step in 256-bit vectors.
-#include "Kernels.h"
+#include "raster/blend/Kernels.h"
 
 #ifdef LUMADECK_BLEND_X86
 #include <cstring>
 #include <immintrin.h>
 
 LUMADECK_TARGET_BEGIN("avx2")
-#include "Lanes.h"
+#include "raster/blend/Lanes.h"
 
 namespace lumadeck::blend::kernels {
 

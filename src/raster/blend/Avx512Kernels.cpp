@@ -1,7 +1,7 @@
 // Sixteen pixels per step in 512-bit vectors. A byte permute (VBMI) spreads sixteen weights
 // over their pixels' lanes, and the last, partial step runs under load and store masks, so no
 // scalar tail is left.
-#include "Kernels.h"
+#include "raster/blend/Kernels.h"
 
 #ifdef LUMADECK_BLEND_X86
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <immintrin.h>
 
 LUMADECK_TARGET_BEGIN("avx512f,avx512bw,avx512vbmi")
-#include "Lanes.h"
+#include "raster/blend/Lanes.h"
 
 namespace lumadeck::blend::kernels {
 

@@ -1,6 +1,6 @@
 // The portable kernels: the reference every vector kernel equals, the tails they leave, and
 // the only kernel of the 24-bit rows.
-#include "Kernels.h"
+#include "raster/blend/Kernels.h"
 
 namespace lumadeck::blend::kernels {
 

@@ -1,7 +1,7 @@
-#include "BmpCodec.h"
+#include "raster/codecs/BmpCodec.h"
 
-#include "Errors.h"
-#include "ScaledRows.h"
+#include "raster/codecs/ScaledRows.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <bit>

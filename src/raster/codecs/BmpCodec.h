@@ -8,7 +8,7 @@
 //
 // Decoded in stages: the headers, then the palette, then the rows, each through the converter
 // of its bit depth (RLE rows streamed one at a time), into ScaledRows.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
 

@@ -8,7 +8,7 @@
 // The output follows the PixelImage rules: alpha is 0 or 255 (an averaged alpha of at least
 // 128 counts as opaque, as a GIF pixel either is or is not transparent), and colours stay
 // unpremultiplied.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
 // The parts of the GIF codec that are the same on every system.
-#include "GifCodec.h"
+#include "raster/codecs/GifCodec.h"
 
 #include <cstring>
 

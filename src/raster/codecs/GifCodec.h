@@ -4,7 +4,7 @@
 // colour, and the screen area the first frame does not cover, come out transparent (alpha 0).
 // Interlaced frames are put back in row order. Damaged data, colour indices outside the colour
 // table and files without a frame end in lumadeck::Error.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
 

@@ -4,7 +4,7 @@
 // applied, transparency from an alpha plane made binary as GIF's is, and averaged straight
 // down to the size it is drawn at. Damaged or incomplete files end in lumadeck::Error;
 // nothing is printed.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
 

@@ -1,6 +1,6 @@
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
-#include "Errors.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <string>

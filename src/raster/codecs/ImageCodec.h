@@ -13,8 +13,8 @@
 // it), tells the loader through Consumed which file bytes it no longer needs, and reads only
 // its headers in probe. A codec that returns the picture at its declared size instead still
 // draws correctly, only without that bound.
-#include "Geometry.h"
-#include "PixelImage.h"
+#include "platform/Geometry.h"
+#include "platform/PixelImage.h"
 
 #include <cstdint>
 #include <functional>

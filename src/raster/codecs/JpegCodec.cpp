@@ -1,6 +1,6 @@
 // The parts of the JPEG codec that are the same on every system: recognising a file and the
 // sizes of scaled decoding.
-#include "JpegCodec.h"
+#include "raster/codecs/JpegCodec.h"
 
 namespace lumadeck {
 

@@ -4,7 +4,7 @@
 // upright as their EXIF orientation says, and decoded with DCT scaling when a smaller picture is
 // asked for. Library errors and the warnings that mean missing or corrupt data end in
 // lumadeck::Error; nothing is printed.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
 

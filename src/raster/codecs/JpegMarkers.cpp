@@ -1,4 +1,4 @@
-#include "JpegMarkers.h"
+#include "raster/codecs/JpegMarkers.h"
 
 #include <cstring>
 

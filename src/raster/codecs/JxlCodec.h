@@ -5,7 +5,7 @@
 // drawn at an eighth of its size or smaller is taken from its DC alone (as JPEG's DCT scaling
 // does), without decoding the fine detail. Damaged files end in lumadeck::Error (a file cut
 // short within its fine detail still shows when drawn that small); nothing is printed.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
 

@@ -1,4 +1,4 @@
-#include "Orientation.h"
+#include "raster/codecs/Orientation.h"
 
 #include <cstring>
 #include <utility>

@@ -4,7 +4,7 @@
 // tRNS chunk made binary as GIF's is, turned upright as an eXIf chunk before the picture data
 // says, and decoded straight to the size it is drawn at. libpng's errors, a failed checksum
 // and data that ends early end in lumadeck::Error; nothing is printed.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
 

@@ -1,6 +1,6 @@
-#include "ScaledRows.h"
+#include "raster/codecs/ScaledRows.h"
 
-#include "Errors.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <cstring>

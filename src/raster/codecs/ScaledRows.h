@@ -4,7 +4,7 @@
 // picture (EXIF orientation applied), stretched by nearest neighbour to DecodeOptions'
 // OutWidth x OutHeight as the canvas stretches, and of that only Part. So a decoder needs
 // memory for the output and a row or two, whatever size the file declares.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,7 @@
 // ...), transparency from an alpha sample made binary as GIF's is, turned upright as the
 // orientation tag says and averaged straight down to the size it is drawn at, a strip (or a
 // row of tiles) at a time. Errors end in lumadeck::Error; nothing is printed.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
 

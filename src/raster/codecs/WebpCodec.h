@@ -4,7 +4,7 @@
 // picture (the demux API finds it). Turned upright as the EXIF chunk says, and decoded by
 // libwebp's own scaling straight to the size it is drawn at. Damaged or incomplete files end
 // in lumadeck::Error; nothing is printed.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
 

@@ -1,6 +1,6 @@
-#include "PictureFile.h"
+#include "raster/PictureFile.h"
 
-#include "Errors.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <cerrno>

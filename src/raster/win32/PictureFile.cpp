@@ -1,7 +1,7 @@
-#include "PictureFile.h"
+#include "raster/PictureFile.h"
 
-#include "Errors.h"
-#include "win32/WideText.h"
+#include "util/Errors.h"
+#include "util/win32/WideText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The registry helpers on Windows: the real registry of the current user. Strings are stored
 // as UTF-16 and read back as UTF-8; the value types and fallbacks are the same as with the
 // hive file elsewhere.
-#include "Registry.h"
+#include "settings/Registry.h"
 
-#include "RegistryError.h"
-#include "win32/WideText.h"
+#include "platform/RegistryError.h"
+#include "util/win32/WideText.h"
 
 #include <cstring>
 #include <optional>

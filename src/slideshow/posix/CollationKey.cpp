@@ -1,7 +1,7 @@
-#include "CollationKey.h"
+#include "slideshow/CollationKey.h"
 
-#include "Discovery.h"
-#include "Utf8.h"
+#include "slideshow/Discovery.h"
+#include "util/Utf8.h"
 
 #include <clocale>
 #include <cstdint>

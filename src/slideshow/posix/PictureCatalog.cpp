@@ -1,8 +1,8 @@
-#include "PictureCatalog.h"
+#include "slideshow/PictureCatalog.h"
 
-#include "Clock.h"
-#include "Discovery.h"
-#include "StrUtilsEx.h"
+#include "platform/Clock.h"
+#include "slideshow/Discovery.h"
+#include "util/StrUtilsEx.h"
 
 #include <cerrno>
 #include <chrono>

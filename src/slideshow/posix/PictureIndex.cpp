@@ -1,6 +1,6 @@
-#include "PictureIndex.h"
+#include "slideshow/PictureIndex.h"
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 #include <cerrno>
 #include <chrono>

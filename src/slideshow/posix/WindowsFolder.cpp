@@ -1,4 +1,4 @@
-#include "SlideShow.h"
+#include "slideshow/SlideShow.h"
 
 namespace lumadeck {
 

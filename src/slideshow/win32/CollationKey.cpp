@@ -1,6 +1,6 @@
-#include "CollationKey.h"
+#include "slideshow/CollationKey.h"
 
-#include "win32/WideText.h"
+#include "util/win32/WideText.h"
 
 #include <windows.h>
 

@@ -2,10 +2,10 @@
 // the Windows build): there is no folder for it, so the show never makes a catalog and scans
 // the folder at every start. The catalog's members exist only so the shared worker links;
 // a catalog made anyway is inactive and holds nothing.
-#include "Clock.h"
-#include "Discovery.h"
-#include "PictureCatalog.h"
-#include "PictureIndex.h"
+#include "platform/Clock.h"
+#include "slideshow/Discovery.h"
+#include "slideshow/PictureCatalog.h"
+#include "slideshow/PictureIndex.h"
 
 namespace lumadeck {
 

@@ -1,6 +1,6 @@
-#include "SlideShow.h"
-#include "StrUtilsEx.h"
-#include "win32/WideText.h"
+#include "slideshow/SlideShow.h"
+#include "util/StrUtilsEx.h"
+#include "util/win32/WideText.h"
 
 #include <windows.h>
 

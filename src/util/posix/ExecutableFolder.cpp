@@ -1,6 +1,6 @@
-#include "ExecutableFolder.h"
+#include "util/ExecutableFolder.h"
 
-#include "CoreUtils.h"
+#include "util/CoreUtils.h"
 
 #include <climits>
 #include <cstdlib>

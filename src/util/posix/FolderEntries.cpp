@@ -1,6 +1,6 @@
-#include "FolderEntries.h"
+#include "util/FolderEntries.h"
 
-#include "PathDelim.h"
+#include "util/PathDelim.h"
 
 #include <dirent.h>
 #include <memory>

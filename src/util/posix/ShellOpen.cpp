@@ -1,4 +1,4 @@
-#include "ShellOpen.h"
+#include "util/ShellOpen.h"
 
 #include <cerrno>
 #include <csignal>

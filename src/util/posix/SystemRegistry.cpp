@@ -1,4 +1,4 @@
-#include "SystemRegistry.h"
+#include "util/SystemRegistry.h"
 
 namespace lumadeck {
 

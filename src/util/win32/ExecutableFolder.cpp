@@ -1,7 +1,7 @@
-#include "ExecutableFolder.h"
+#include "util/ExecutableFolder.h"
 
-#include "CoreUtils.h"
-#include "win32/WideText.h"
+#include "util/CoreUtils.h"
+#include "util/win32/WideText.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "FolderEntries.h"
+#include "util/FolderEntries.h"
 
-#include "win32/WideText.h"
+#include "util/win32/WideText.h"
 
 #include <windows.h>
 

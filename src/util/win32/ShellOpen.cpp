@@ -1,6 +1,6 @@
-#include "ShellOpen.h"
+#include "util/ShellOpen.h"
 
-#include "win32/WideText.h"
+#include "util/win32/WideText.h"
 
 // clang-format off
 // shellapi.h needs the declarations of windows.h before it.

@@ -1,7 +1,7 @@
-#include "SystemRegistry.h"
+#include "util/SystemRegistry.h"
 
-#include "Errors.h"
-#include "win32/WideText.h"
+#include "util/Errors.h"
+#include "util/win32/WideText.h"
 
 #include <windows.h>
 

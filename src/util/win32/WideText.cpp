@@ -1,4 +1,4 @@
-#include "win32/WideText.h"
+#include "util/win32/WideText.h"
 
 #include <climits>
 #include <windows.h>

@@ -1,8 +1,8 @@
 // Folder listing on Windows: names outside Latin-1 come back as UTF-8, links to folders are
 // followed and keep the identity of the folder they lead to, and long paths list.
-#include "FolderListing.h"
+#include "platform/FolderListing.h"
 
-#include "win32/WideText.h"
+#include "util/win32/WideText.h"
 
 #include <algorithm>
 #include <cstdlib>

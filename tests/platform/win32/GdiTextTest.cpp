@@ -1,7 +1,7 @@
 // Text through GDI: Tahoma at 8 points (11 pixels at 96 dots per inch) by default, and UTF-8
 // text handed to the system as UTF-16.
-#include "Bitmap.h"
-#include "Canvas.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Windows UI bridge: a worker's call runs on the thread that made the bridge, when that
 // thread's message loop dispatches it; after Shutdown nothing waits for the loop any more.
-#include "win32/WindowMessageBridge.h"
+#include "platform/win32/WindowMessageBridge.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 // The Windows codecs hand their rows to ScaledRows: the picture comes out at the drawn size,
 // and the poll that comes with every row can give the decode up.
-#include "Errors.h"
-#include "codecs/GifCodec.h"
+#include "raster/codecs/GifCodec.h"
+#include "util/Errors.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

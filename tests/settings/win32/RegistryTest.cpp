@@ -1,10 +1,10 @@
 // The registry helpers on Windows, against the real registry of the current user (the Wine
 // prefix of the test run): each test starts without the key and removes it afterwards.
-#include "Registry.h"
+#include "settings/Registry.h"
 
-#include "RegistryError.h"
-#include "Settings.h"
-#include "win32/WideText.h"
+#include "platform/RegistryError.h"
+#include "settings/Settings.h"
+#include "util/win32/WideText.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 //       scans with files limited to the given size (a full disk) and prints "found <count>"
 //   picture_index_helper hold <index folder>
 //       takes an exclusive lock on the database, prints "locked" and waits until killed
-#include "Discovery.h"
-#include "FolderListing.h"
-#include "PictureCatalog.h"
-#include "PictureIndex.h"
+#include "platform/FolderListing.h"
+#include "slideshow/Discovery.h"
+#include "slideshow/PictureCatalog.h"
+#include "slideshow/PictureIndex.h"
 
 #include <chrono>
 #include <csignal>

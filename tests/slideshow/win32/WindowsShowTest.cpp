@@ -2,12 +2,12 @@
 // order of the system's collation, the Windows folder as the default, and a whole run that
 // shows a picture found under a name outside Latin-1. The settings go to the registry of the
 // Wine prefix the tests run in.
-#include "Discovery.h"
-#include "SlideShow.h"
-#include "SlideShowThread.h"
-#include "Surface.h"
-#include "UiBridge.h"
-#include "win32/WideText.h"
+#include "platform/Surface.h"
+#include "platform/UiBridge.h"
+#include "slideshow/Discovery.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowThread.h"
+#include "util/win32/WideText.h"
 
 #include <algorithm>
 #include <chrono>

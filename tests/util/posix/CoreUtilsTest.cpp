@@ -1,4 +1,4 @@
-#include "CoreUtils.h"
+#include "util/CoreUtils.h"
 
 #include "TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "FileUtils.h"
 #include "TempDir.h"
+#include "util/FileUtils.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,9 +1,9 @@
-#include "WebUtils.h"
+#include "util/WebUtils.h"
 
 #include "../XdgOpenStandIn.h"
-#include "Errors.h"
-#include "ShellOpen.h"
 #include "TempDir.h"
+#include "util/Errors.h"
+#include "util/ShellOpen.h"
 
 #include <cerrno>
 #include <filesystem>

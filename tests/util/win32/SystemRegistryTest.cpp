@@ -1,7 +1,7 @@
 // The browser lookup reads the real system registry on Windows.
-#include "Errors.h"
-#include "WebUtils.h"
-#include "win32/WideText.h"
+#include "util/Errors.h"
+#include "util/WebUtils.h"
+#include "util/win32/WideText.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,8 +1,8 @@
 // AppPath, folder names and the folder test on Windows: backslashes, drive names, UTF-16 names.
-#include "CoreUtils.h"
-#include "FileUtils.h"
-#include "WebUtils.h"
-#include "win32/WideText.h"
+#include "util/CoreUtils.h"
+#include "util/FileUtils.h"
+#include "util/WebUtils.h"
+#include "util/win32/WideText.h"
 
 #include <gtest/gtest.h>
 #include <string>

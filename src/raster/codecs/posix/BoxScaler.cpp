@@ -1,7 +1,7 @@
-#include "codecs/BoxScaler.h"
+#include "raster/codecs/BoxScaler.h"
 
-#include "Errors.h"
-#include "codecs/Orientation.h"
+#include "raster/codecs/Orientation.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "codecs/GifCodec.h"
+#include "raster/codecs/GifCodec.h"
 
-#include "Errors.h"
-#include "codecs/ScaledRows.h"
+#include "raster/codecs/ScaledRows.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "codecs/JpegCodec.h"
+#include "raster/codecs/JpegCodec.h"
 
-#include "Errors.h"
-#include "codecs/JpegMarkers.h"
-#include "codecs/ScaledRows.h"
+#include "raster/codecs/JpegMarkers.h"
+#include "raster/codecs/ScaledRows.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <bit>

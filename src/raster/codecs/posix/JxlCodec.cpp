@@ -1,9 +1,9 @@
-#include "codecs/JxlCodec.h"
+#include "raster/codecs/JxlCodec.h"
 
-#include "Errors.h"
-#include "codecs/BoxScaler.h"
-#include "codecs/ScaledRows.h"
-#include "codecs/SilencedStderr.h"
+#include "raster/codecs/BoxScaler.h"
+#include "raster/codecs/ScaledRows.h"
+#include "raster/codecs/SilencedStderr.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <jxl/decode.h>

@@ -1,4 +1,4 @@
-#include "codecs/SilencedStderr.h"
+#include "raster/codecs/SilencedStderr.h"
 
 #include <fcntl.h>
 #include <mutex>

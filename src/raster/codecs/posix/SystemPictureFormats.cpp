@@ -1,4 +1,4 @@
-#include "codecs/SystemPictureFormats.h"
+#include "raster/codecs/SystemPictureFormats.h"
 
 namespace lumadeck {
 

@@ -1,9 +1,9 @@
-#include "codecs/TiffCodec.h"
+#include "raster/codecs/TiffCodec.h"
 
-#include "Errors.h"
-#include "codecs/BoxScaler.h"
-#include "codecs/Orientation.h"
-#include "codecs/ScaledRows.h"
+#include "raster/codecs/BoxScaler.h"
+#include "raster/codecs/Orientation.h"
+#include "raster/codecs/ScaledRows.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <cstdarg>

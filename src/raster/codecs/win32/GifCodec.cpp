@@ -1,9 +1,9 @@
 // GIF through the Windows Imaging Component: the first frame, placed on the logical screen,
 // with its transparent colour as transparent pixels.
-#include "codecs/GifCodec.h"
+#include "raster/codecs/GifCodec.h"
 
-#include "Errors.h"
-#include "codecs/win32/WicDecoder.h"
+#include "raster/codecs/win32/WicDecoder.h"
+#include "util/Errors.h"
 
 namespace lumadeck {
 

@@ -1,9 +1,9 @@
 // JPEG through the Windows Imaging Component: the system's own decoder, scaled while decoding
 // where it offers that, turned upright as the EXIF orientation (read through WIC's metadata
 // query reader) says.
-#include "codecs/JpegCodec.h"
+#include "raster/codecs/JpegCodec.h"
 
-#include "codecs/win32/WicDecoder.h"
+#include "raster/codecs/win32/WicDecoder.h"
 
 namespace lumadeck {
 

@@ -1,7 +1,7 @@
-#include "codecs/SystemPictureFormats.h"
+#include "raster/codecs/SystemPictureFormats.h"
 
-#include "codecs/PictureFormats.h"
-#include "codecs/win32/WicCodec.h"
+#include "raster/PictureFormats.h"
+#include "raster/codecs/win32/WicCodec.h"
 
 namespace lumadeck {
 

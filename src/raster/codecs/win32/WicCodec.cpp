@@ -1,6 +1,6 @@
-#include "WicCodec.h"
+#include "raster/codecs/win32/WicCodec.h"
 
-#include "codecs/win32/WicDecoder.h"
+#include "raster/codecs/win32/WicDecoder.h"
 
 #include <cstring>
 

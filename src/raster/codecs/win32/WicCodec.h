@@ -1,7 +1,7 @@
 #pragma once
 // Further formats that the Windows Imaging Component decodes out of the box (PNG, TIFF): the
 // first frame at full size, with its transparency.
-#include "codecs/ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
 

@@ -1,10 +1,10 @@
-#include "WicDecoder.h"
+#include "raster/codecs/win32/WicDecoder.h"
 
-#include "Errors.h"
-#include "codecs/JpegCodec.h"
-#include "codecs/JpegMarkers.h"
-#include "codecs/Orientation.h"
-#include "codecs/ScaledRows.h"
+#include "raster/codecs/JpegCodec.h"
+#include "raster/codecs/JpegMarkers.h"
+#include "raster/codecs/Orientation.h"
+#include "raster/codecs/ScaledRows.h"
+#include "util/Errors.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 // Decoding through the Windows Imaging Component, shared by the codecs that use it (inside the
 // raster library only). Every call initialises COM for itself, so any thread may decode.
-#include "codecs/ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 #include <span>
 #include <string>

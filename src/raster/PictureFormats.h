@@ -5,7 +5,7 @@
 // three: png; webp; heic, heif, hif, avif; tif, tiff; jxl. The picture loader adds jpg, jpeg, jpe
 // and gif (and on Windows png, tif and tiff through WIC).
 // Safe to use from several threads.
-#include "ImageCodec.h"
+#include "raster/codecs/ImageCodec.h"
 
 #include <string>
 #include <string_view>

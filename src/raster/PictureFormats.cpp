@@ -1,13 +1,13 @@
-#include "PictureFormats.h"
+#include "raster/PictureFormats.h"
 
-#include "AsciiCase.h"
-#include "BmpCodec.h"
+#include "raster/codecs/BmpCodec.h"
+#include "util/AsciiCase.h"
 #ifndef _WIN32
-#include "HeifCodec.h"
-#include "JxlCodec.h"
-#include "PngCodec.h"
-#include "TiffCodec.h"
-#include "WebpCodec.h"
+#include "raster/codecs/HeifCodec.h"
+#include "raster/codecs/JxlCodec.h"
+#include "raster/codecs/PngCodec.h"
+#include "raster/codecs/TiffCodec.h"
+#include "raster/codecs/WebpCodec.h"
 #endif
 
 #include <mutex>
