@@ -4,7 +4,6 @@
 #include "platform/WorkerThread.h"
 #include "raster/PictureFormats.h"
 #include "raster/WebImage.h"
-#include "util/FileUtils.h"
 
 #include <chrono>
 
