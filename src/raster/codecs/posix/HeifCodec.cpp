@@ -1,6 +1,7 @@
 #include "raster/codecs/HeifCodec.h"
 
 #include "raster/codecs/BoxScaler.h"
+#include "raster/codecs/InterleavedRows.h"
 #include "raster/codecs/ScaledRows.h"
 #include "raster/codecs/SilencedStderr.h"
 #include "util/Errors.h"
@@ -92,6 +93,91 @@ void OnProgress(heif_progress_step, int done, void* user) {
 
 void OnEnd(heif_progress_step, void*) {}
 
+// The primary picture decoded by libheif, with its transforms applied, in the given colour
+// space and chroma (undefined: as its decoder makes it). Throws Error, or what the progress
+// handler threw.
+std::unique_ptr<heif_image, ImageDeleter> Decode(const heif_image_handle* handle,
+                                                 ProgressRelay& relay, heif_colorspace colorspace,
+                                                 heif_chroma chroma) {
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> decoding(heif_decoding_options_alloc());
+    if (!decoding) throw Error("HEIF-Fehler: zu wenig Speicher");
+    decoding->ignore_transformations = 0;
+    decoding->convert_hdr_to_8bit = 1;
+    // Not strict: libheif's strict mode turns warnings (an unknown colour profile) into errors,
+    // and its dav1d plugin leaks the picture it had decoded when it does so. Damaged data still
+    // fails.
+    decoding->strict_decoding = 0;
+    decoding->start_progress = OnStart;
+    decoding->on_progress = OnProgress;
+    decoding->end_progress = OnEnd;
+    decoding->progress_user_data = &relay;
+    heif_image* decoded = nullptr;
+    heif_error e;
+    {
+        // The decoders behind libheif log what they find wrong in damaged data (dav1d on
+        // stderr).
+        SilencedStderr quiet;
+        e = heif_decode_image(handle, &decoded, colorspace, chroma, decoding.get());
+    }
+    std::unique_ptr<heif_image, ImageDeleter> image(decoded);
+    if (relay.failure) std::rethrow_exception(relay.failure);
+    Check(e);
+    if (!image) throw Error("HEIF-Fehler: kein Bild");
+    return image;
+}
+
+// The 8-bit planes of a picture decoded as planar RGB (and alpha), or nothing when libheif
+// made something else of it.
+struct RgbPlanes {
+    const uint8_t* red = nullptr;
+    const uint8_t* green = nullptr;
+    const uint8_t* blue = nullptr;
+    const uint8_t* alpha = nullptr; // null when opaque
+    int redStride = 0, greenStride = 0, blueStride = 0, alphaStride = 0;
+
+    void Row(int y, int width, uint32_t* out) const {
+        const uint8_t* r = red + static_cast<ptrdiff_t>(y) * redStride;
+        const uint8_t* g = green + static_cast<ptrdiff_t>(y) * greenStride;
+        const uint8_t* b = blue + static_cast<ptrdiff_t>(y) * blueStride;
+        if (alpha == nullptr) {
+            for (int x = 0; x < width; ++x)
+                out[x] = 0xFF000000u | uint32_t{r[x]} << 16 | uint32_t{g[x]} << 8 | b[x];
+        } else {
+            const uint8_t* a = alpha + static_cast<ptrdiff_t>(y) * alphaStride;
+            for (int x = 0; x < width; ++x)
+                out[x] = uint32_t{a[x]} << 24 | uint32_t{r[x]} << 16 | uint32_t{g[x]} << 8 | b[x];
+        }
+    }
+};
+
+// An 8-bit plane of the image of exactly width x height, or null.
+const uint8_t* Plane(const heif_image* image, heif_channel channel, int width, int height,
+                     int& stride) {
+    if (!heif_image_has_channel(image, channel) ||
+        heif_image_get_bits_per_pixel_range(image, channel) != 8 ||
+        heif_image_get_width(image, channel) != width ||
+        heif_image_get_height(image, channel) != height)
+        return nullptr;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, channel, &stride);
+    return plane != nullptr && stride >= width ? plane : nullptr;
+}
+
+std::optional<RgbPlanes> RgbPlanesOf(const heif_image* image, int width, int height) {
+    if (heif_image_get_colorspace(image) != heif_colorspace_RGB ||
+        heif_image_get_chroma_format(image) != heif_chroma_444)
+        return std::nullopt;
+    RgbPlanes p;
+    p.red = Plane(image, heif_channel_R, width, height, p.redStride);
+    p.green = Plane(image, heif_channel_G, width, height, p.greenStride);
+    p.blue = Plane(image, heif_channel_B, width, height, p.blueStride);
+    if (p.red == nullptr || p.green == nullptr || p.blue == nullptr) return std::nullopt;
+    if (heif_image_has_channel(image, heif_channel_Alpha)) {
+        p.alpha = Plane(image, heif_channel_Alpha, width, height, p.alphaStride);
+        if (p.alpha == nullptr) return std::nullopt;
+    }
+    return p;
+}
+
 } // namespace
 
 const HeifCodec& HeifCodec::instance() {
@@ -129,54 +215,52 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     const ImageInfo size = BoxScaledSize({p.width, p.height}, options.MinWidth, options.MinHeight);
     const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get()) != 0;
     ProgressReporter progress(options, size.Width, size.Height);
-
-    std::unique_ptr<heif_decoding_options, OptionsDeleter> decoding(heif_decoding_options_alloc());
-    if (!decoding) throw Error("HEIF-Fehler: zu wenig Speicher");
     ProgressRelay relay{&progress, 0, nullptr};
-    decoding->ignore_transformations = 0;
-    decoding->convert_hdr_to_8bit = 1;
-    // Not strict: libheif's strict mode turns warnings (an unknown colour profile) into errors,
-    // and its dav1d plugin leaks the picture it had decoded when it does so. Damaged data still
-    // fails.
-    decoding->strict_decoding = 0;
-    decoding->start_progress = OnStart;
-    decoding->on_progress = OnProgress;
-    decoding->end_progress = OnEnd;
-    decoding->progress_user_data = &relay;
-    heif_image* decoded = nullptr;
-    // The decoders behind libheif log what they find wrong in damaged data (dav1d on stderr).
-    std::optional<SilencedStderr> quiet(std::in_place);
-    const heif_error e = heif_decode_image(
-        p.handle.get(), &decoded, heif_colorspace_RGB,
-        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, decoding.get());
-    quiet.reset();
-    std::unique_ptr<heif_image, ImageDeleter> image(decoded);
-    if (relay.failure) std::rethrow_exception(relay.failure);
-    Check(e);
-    if (!image) throw Error("HEIF-Fehler: kein Bild");
 
+    // libheif 1.15 turns every picture into planar RGB first (a grid's tiles are pasted into
+    // one such picture of full size); asking for exactly that spares a second full-size copy,
+    // which interleaved RGB would be (for a 24-megapixel grid from a phone, 75 MB at the peak
+    // instead of 137 MB). Pictures of more than 8 bits (which libheif brings down to 8 for
+    // interleaved output only) and premultiplied ones take the interleaved way.
+    std::unique_ptr<heif_image, ImageDeleter> image;
+    std::optional<RgbPlanes> planar;
+    if (heif_image_handle_get_luma_bits_per_pixel(p.handle.get()) == 8 &&
+        heif_image_handle_get_chroma_bits_per_pixel(p.handle.get()) == 8 &&
+        !heif_image_handle_is_premultiplied_alpha(p.handle.get())) {
+        image = Decode(p.handle.get(), relay, heif_colorspace_RGB, heif_chroma_444);
+        planar = RgbPlanesOf(image.get(), p.width, p.height);
+        if (!planar) image.reset();
+    }
+    if (!image)
+        image = Decode(p.handle.get(), relay, heif_colorspace_RGB,
+                       alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    // The library is done with the file; its pages may go while the rows are averaged down.
+    if (options.Consumed) options.Consumed(data.size());
+
+    const int width = p.width, height = p.height;
+    const uint8_t* interleaved = nullptr;
     int stride = 0;
-    const uint8_t* plane =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (plane == nullptr || width != p.width || height != p.height ||
-        stride < width * (alpha ? 4 : 3))
-        throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
+    const int channels = alpha ? 4 : 3;
+    if (!planar) {
+        interleaved = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+        if (interleaved == nullptr ||
+            heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
+            heif_image_get_height(image.get(), heif_channel_interleaved) != height ||
+            stride < width * channels)
+            throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
+    }
+    const bool opaque = planar ? planar->alpha == nullptr : !alpha;
 
     ScaledRows rows(size.Width, size.Height, 1, options);
-    BoxScaler scaler(width, height, size.Width, size.Height, !alpha,
+    BoxScaler scaler(width, height, size.Width, size.Height, opaque,
                      [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
     std::vector<uint32_t> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        const uint8_t* s = plane + static_cast<size_t>(y) * stride;
-        if (alpha) {
-            for (int x = 0; x < width; ++x, s += 4)
-                row[x] = uint32_t{s[3]} << 24 | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
-        } else {
-            for (int x = 0; x < width; ++x, s += 3)
-                row[x] = 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
-        }
+        if (planar)
+            planar->Row(y, width, row.data());
+        else
+            InterleavedToArgb(interleaved + static_cast<size_t>(y) * stride, channels, width,
+                              row.data());
         scaler.AddRow(y, row.data());
         progress.update(y + 1, height); // a stop reaches every row
     }
