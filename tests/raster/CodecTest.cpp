@@ -824,6 +824,10 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
     const Bytes webp = writers::WriteWebp(small, {.Alpha = true, .Orientation = 6});
     const Bytes heic = writers::WriteHeif(small);
     const Bytes avif = writers::WriteHeif(small, {.Av1 = true});
+    const PixelImage wide = Quadrants(100, 20);
+    const Bytes heicGrid =
+        writers::WriteHeif({wide.Width, wide.Height, wide.Pixels},
+                           {.Quality = 30, .Orientation = 6, .TileWidth = 64, .TileHeight = 64});
     const Bytes tiff =
         writers::WriteTiff(small, {.Compression = writers::TiffOptions::Packing::Lzw});
     const Bytes jxl = writers::WriteJxl(small);
@@ -842,6 +846,7 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
                  {&WebpCodec::instance(), &webp, webp.size()},
                  {&HeifCodec::instance(), &heic, heic.size()},
                  {&HeifCodec::instance(), &avif, avif.size()},
+                 {&HeifCodec::instance(), &heicGrid, heicGrid.size()},
                  {&TiffCodec::instance(), &tiff, tiff.size()},
                  {&JxlCodec::instance(), &jxl, jxl.size()}};
     for (const File& f : files) {

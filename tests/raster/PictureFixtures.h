@@ -65,4 +65,8 @@ inline constexpr OrientationCase kOrientations[] = {
 // The stored picture that shows `upright` when displayed with the given orientation.
 PixelImage StoredFor(const PixelImage& upright, const OrientationCase& o);
 
+// The primary picture of a HEIF file as libheif decodes it whole, its transforms applied,
+// interleaved RGB(A) as 0xAARRGGBB (empty when libheif fails): the reference for the HEIF codec.
+PixelImage LibheifRgb(const Bytes& file);
+
 } // namespace lumadeck::fixtures
