@@ -30,10 +30,6 @@ namespace {
 using namespace fixtures;
 namespace w = writers;
 
-w::Pixels Px(const PixelImage& image) {
-    return {image.Width, image.Height, image.Pixels};
-}
-
 const ImageCodec& Png = PngCodec::instance();
 const ImageCodec& Webp = WebpCodec::instance();
 const ImageCodec& Heif = HeifCodec::instance();

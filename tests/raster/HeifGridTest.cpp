@@ -21,12 +21,7 @@ namespace {
 using namespace fixtures;
 namespace w = writers;
 
-w::Pixels Px(const PixelImage& image) {
-    return {image.Width, image.Height, image.Pixels};
-}
-
-// The largest difference of a colour channel where a is opaque, and the pixels whose
-// transparency differs.
+// The largest difference of any channel, alpha included, between two pictures of one size.
 int WorstChannel(const PixelImage& a, const PixelImage& b) {
     int worst = 0;
     for (size_t i = 0; i < a.Pixels.size(); ++i)

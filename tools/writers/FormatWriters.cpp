@@ -304,6 +304,22 @@ heif_error HeifWrite(heif_context*, const void* data, size_t size, void* user) {
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
+// A context to write into and the encoder the options ask for.
+struct HeifEncoding {
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context{heif_context_alloc(),
+                                                                   heif_context_free};
+    std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder{nullptr, heif_encoder_release};
+
+    explicit HeifEncoding(const HeifOptions& o) {
+        heif_encoder* e = nullptr;
+        HeifCheck(heif_context_get_encoder_for_format(
+            context.get(), o.Av1 ? heif_compression_AV1 : heif_compression_HEVC, &e));
+        encoder.reset(e);
+        HeifCheck(heif_encoder_set_lossy_quality(e, o.Quality));
+        if (o.Av1) heif_encoder_set_parameter_integer(e, "speed", 8);
+    }
+};
+
 // --- HEIF grids: libheif (1.15) writes no grids, so its tiles, written as pictures of their
 // own, are made into one here by adding the grid item and its boxes to the file's meta box.
 
@@ -523,14 +539,9 @@ Bytes WriteHeifGrid(const Pixels& p, const HeifOptions& o) {
     const int columns = (p.Width + o.TileWidth - 1) / o.TileWidth;
     const int rows = (p.Height + o.TileHeight - 1) / o.TileHeight;
     if (columns > 256 || rows > 256) Fail("heif grid: too many tiles");
-    std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(),
-                                                               heif_context_free);
-    heif_encoder* encoder = nullptr;
-    HeifCheck(heif_context_get_encoder_for_format(
-        ctx.get(), o.Av1 ? heif_compression_AV1 : heif_compression_HEVC, &encoder));
-    std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> enc(encoder, heif_encoder_release);
-    HeifCheck(heif_encoder_set_lossy_quality(encoder, o.Quality));
-    if (o.Av1) heif_encoder_set_parameter_integer(encoder, "speed", 8);
+    const HeifEncoding session(o);
+    heif_context* const ctx = session.context.get();
+    heif_encoder* const encoder = session.encoder.get();
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             heif_image* image = nullptr;
@@ -550,16 +561,16 @@ Bytes WriteHeifGrid(const Pixels& p, const HeifOptions& o) {
                     uint8_t* q = plane + size_t(y) * stride + size_t(x) * 3;
                     q[0] = uint8_t(px >> 16), q[1] = uint8_t(px >> 8), q[2] = uint8_t(px);
                 }
-            HeifCheck(heif_context_encode_image(ctx.get(), image, encoder, nullptr, nullptr));
+            HeifCheck(heif_context_encode_image(ctx, image, encoder, nullptr, nullptr));
         }
     std::vector<heif_item_id> tiles(size_t(rows) * columns);
-    if (heif_context_get_list_of_top_level_image_IDs(ctx.get(), tiles.data(), int(tiles.size())) !=
+    if (heif_context_get_list_of_top_level_image_IDs(ctx, tiles.data(), int(tiles.size())) !=
         int(tiles.size()))
         Fail("heif grid: tiles missing");
     std::sort(tiles.begin(), tiles.end());
     Bytes out;
     heif_writer writer{1, HeifWrite};
-    HeifCheck(heif_context_write(ctx.get(), &writer, &out));
+    HeifCheck(heif_context_write(ctx, &writer, &out));
     return AddGrid(out, tiles, columns, rows, p.Width, p.Height, o.Orientation);
 }
 
@@ -568,14 +579,9 @@ Bytes WriteHeifGrid(const Pixels& p, const HeifOptions& o) {
 Bytes WriteHeif(const Pixels& p, const HeifOptions& o) {
     Check(p);
     if (o.TileWidth > 0) return WriteHeifGrid(p, o);
-    std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(),
-                                                               heif_context_free);
-    heif_encoder* encoder = nullptr;
-    HeifCheck(heif_context_get_encoder_for_format(
-        ctx.get(), o.Av1 ? heif_compression_AV1 : heif_compression_HEVC, &encoder));
-    std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> enc(encoder, heif_encoder_release);
-    HeifCheck(heif_encoder_set_lossy_quality(encoder, o.Quality));
-    if (o.Av1) heif_encoder_set_parameter_integer(encoder, "speed", 8);
+    const HeifEncoding session(o);
+    heif_context* const ctx = session.context.get();
+    heif_encoder* const encoder = session.encoder.get();
     heif_image* image = nullptr;
     HeifCheck(heif_image_create(
         p.Width, p.Height, heif_colorspace_RGB,
@@ -592,10 +598,10 @@ Bytes WriteHeif(const Pixels& p, const HeifOptions& o) {
         heif_encoding_options_alloc(), heif_encoding_options_free);
     options->image_orientation = static_cast<heif_orientation>(o.Orientation);
     options->save_alpha_channel = o.Alpha ? 1 : 0;
-    HeifCheck(heif_context_encode_image(ctx.get(), image, encoder, options.get(), nullptr));
+    HeifCheck(heif_context_encode_image(ctx, image, encoder, options.get(), nullptr));
     Bytes out;
     heif_writer writer{1, HeifWrite};
-    HeifCheck(heif_context_write(ctx.get(), &writer, &out));
+    HeifCheck(heif_context_write(ctx, &writer, &out));
     return out;
 }
 
