@@ -183,4 +183,29 @@ TEST(HeifGrid, DamagedOrUnusualGridBoxesAreDecodedWholeOrFail) {
     }
 }
 
+// libheif allocates a grid's picture at the size the grid's data declares, whatever the size
+// of the picture says: a file of 1 KB whose grid claims 65535 x 65535 took 4.6 GB before it
+// failed. Such a file is refused before libheif decodes anything.
+TEST(HeifGrid, AGridClaimingMoreThanThePictureIsRefusedBeforeItIsDecoded) {
+    // libheif writes a picture whose sides are not multiples of 64 as a grid of one tile, with
+    // the grid's data in the idat box: version, flags, rows - 1, columns - 1, width, height.
+    const PixelImage q = Quadrants(17, 23);
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+        const Bytes good = w::WriteHeif(Px(q), {.Alpha = alpha});
+        EXPECT_EQ(LargestDeclaredGrid(good), 17 * 23);
+        EXPECT_EQ(HeifCodec::instance().decode(good).Width, 17);
+        Bytes huge = good;
+        const auto idat = std::search(huge.begin(), huge.end(), "idat", "idat" + 4);
+        ASSERT_NE(idat, huge.end());
+        std::fill(idat + 8, idat + 12, uint8_t{0xFF}); // the first grid: 65535 x 65535
+        EXPECT_EQ(LargestDeclaredGrid(huge), int64_t{65535} * 65535);
+        EXPECT_THROW(HeifCodec::instance().probe(huge), Error);
+        EXPECT_THROW(HeifCodec::instance().decode(huge), Error);
+    }
+    // The grids this codec takes apart itself are within their picture's size.
+    const Bytes tiled = w::WriteHeif(Px(Quadrants(150, 100)), {.TileWidth = 64, .TileHeight = 64});
+    EXPECT_EQ(LargestDeclaredGrid(tiled), 150 * 100);
+}
+
 } // namespace lumadeck

@@ -67,12 +67,14 @@ std::optional<Box> FindBox(std::span<const uint8_t> data, uint32_t type) {
     return std::nullopt;
 }
 
-bool IsGridItem(std::span<const uint8_t> iinf, uint32_t item) {
+// The IDs of the items of type "grid".
+std::vector<uint32_t> GridItems(std::span<const uint8_t> iinf) {
+    std::vector<uint32_t> grids;
     Reader r{iinf};
     const uint32_t version = r.U8();
     r.Field(3);
     r.Field(version == 0 ? 2 : 4); // entry count: the boxes say it
-    if (!r.Ok) return false;
+    if (!r.Ok) return grids;
     std::span<const uint8_t> rest = r.Rest();
     Box infe;
     while (NextBox(rest, infe)) {
@@ -83,10 +85,9 @@ bool IsGridItem(std::span<const uint8_t> iinf, uint32_t item) {
         if (v < 2) continue; // no item type before version 2
         const uint32_t id = v == 2 ? e.U16() : e.U32();
         e.U16(); // protection index
-        const uint32_t type = e.U32();
-        if (e.Ok && id == item) return type == FourCc("grid");
+        if (e.U32() == FourCc("grid") && e.Ok) grids.push_back(id);
     }
-    return false;
+    return grids;
 }
 
 std::optional<std::vector<uint32_t>> TilesOf(std::span<const uint8_t> iref, uint32_t item) {
@@ -239,16 +240,32 @@ int OrientationOfTransforms(std::span<const HeifTransform> transforms) {
     return 1; // not reached: the eight orientations are every way of turning and mirroring
 }
 
-std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item) {
+namespace {
+
+// The meta box's children that describe the items.
+struct MetaBoxes {
+    std::span<const uint8_t> all;
+    std::optional<Box> iinf, iref, iloc, iprp;
+};
+
+std::optional<MetaBoxes> ReadMeta(std::span<const uint8_t> file) {
     const auto meta = FindBox(file, FourCc("meta"));
     if (!meta || meta->Body.size() < 4) return std::nullopt;
-    const std::span<const uint8_t> boxes = meta->Body.subspan(4);
-    const auto iinf = FindBox(boxes, FourCc("iinf"));
-    const auto iref = FindBox(boxes, FourCc("iref"));
-    const auto iloc = FindBox(boxes, FourCc("iloc"));
-    const auto iprp = FindBox(boxes, FourCc("iprp"));
-    if (!iinf || !iref || !iloc || !iprp || !IsGridItem(iinf->Body, item)) return std::nullopt;
-    const auto data = ItemData(file, boxes, iloc->Body, item, 12);
+    MetaBoxes m;
+    m.all = meta->Body.subspan(4);
+    m.iinf = FindBox(m.all, FourCc("iinf"));
+    m.iref = FindBox(m.all, FourCc("iref"));
+    m.iloc = FindBox(m.all, FourCc("iloc"));
+    m.iprp = FindBox(m.all, FourCc("iprp"));
+    return m;
+}
+
+// A grid item's data: its layout and the size of the picture it makes. The version is not
+// checked, as libheif does not check it.
+std::optional<HeifGrid> GridHeader(std::span<const uint8_t> file, const MetaBoxes& m, uint32_t item,
+                                   bool* versionZero = nullptr) {
+    if (!m.iloc) return std::nullopt;
+    const auto data = ItemData(file, m.all, m.iloc->Body, item, 12);
     if (!data || data->size() < 8) return std::nullopt;
     Reader g{*data};
     const uint32_t version = g.U8(), flags = g.U8();
@@ -257,13 +274,37 @@ std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t ite
     grid.Columns = int(g.U8()) + 1;
     grid.Width = (flags & 1) ? g.U32() : g.U16();
     grid.Height = (flags & 1) ? g.U32() : g.U16();
-    if (!g.Ok || version != 0 || grid.Width == 0 || grid.Height == 0) return std::nullopt;
-    auto tiles = TilesOf(iref->Body, item);
-    if (!tiles || tiles->size() != size_t(grid.Rows) * size_t(grid.Columns)) return std::nullopt;
-    grid.Tiles = std::move(*tiles);
-    const auto transforms = TransformsOf(iprp->Body, item);
+    if (!g.Ok) return std::nullopt;
+    if (versionZero != nullptr) *versionZero = version == 0;
+    return grid;
+}
+
+} // namespace
+
+int64_t LargestDeclaredGrid(std::span<const uint8_t> file) {
+    const auto m = ReadMeta(file);
+    if (!m || !m->iinf) return 0;
+    int64_t largest = 0;
+    for (const uint32_t id : GridItems(m->iinf->Body))
+        if (const auto grid = GridHeader(file, *m, id))
+            largest = std::max(largest, int64_t{grid->Width} * grid->Height);
+    return largest;
+}
+
+std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item) {
+    const auto m = ReadMeta(file);
+    if (!m || !m->iinf || !m->iref || !m->iprp) return std::nullopt;
+    const std::vector<uint32_t> grids = GridItems(m->iinf->Body);
+    if (std::find(grids.begin(), grids.end(), item) == grids.end()) return std::nullopt;
+    bool versionZero = false;
+    auto grid = GridHeader(file, *m, item, &versionZero);
+    if (!grid || !versionZero || grid->Width == 0 || grid->Height == 0) return std::nullopt;
+    auto tiles = TilesOf(m->iref->Body, item);
+    if (!tiles || tiles->size() != size_t(grid->Rows) * size_t(grid->Columns)) return std::nullopt;
+    grid->Tiles = std::move(*tiles);
+    const auto transforms = TransformsOf(m->iprp->Body, item);
     if (!transforms) return std::nullopt;
-    grid.Orientation = OrientationOfTransforms(*transforms);
+    grid->Orientation = OrientationOfTransforms(*transforms);
     return grid;
 }
 

@@ -25,6 +25,11 @@ struct HeifGrid {
 // box on the way is malformed, so that the caller decodes the picture the usual way.
 std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item);
 
+// The largest picture (width x height) that a grid item of the HEIF file declares, 0 when it has
+// none. libheif (1.15) allocates a grid's picture at the size its data declares, whatever size
+// the picture's other boxes give, so this must be within bounds before libheif decodes a grid.
+int64_t LargestDeclaredGrid(std::span<const uint8_t> file);
+
 // The EXIF orientation that turns a stored picture as HEIF's transforms do, applied in order:
 // rotations (irot: quarter turns anticlockwise) and mirrors (imir). The mirror's axis is read
 // as libheif reads and writes it, so that a picture looks the same here as in every other

@@ -47,7 +47,19 @@ struct Primary {
     bool planar = false;
     // The layout of a grid picture that is decoded a row of tiles at a time.
     std::optional<HeifGrid> grid;
+    // The largest picture a grid item of the file declares (libheif allocates that much when
+    // it decodes the grid whole, whatever the picture's size says).
+    int64_t declaredGrid = 0;
 };
+
+// Before libheif decodes a picture whole: neither it nor a grid of the file is larger than the
+// limit.
+void CheckWholeDecode(const Primary& p, int64_t limit) {
+    CheckImageSize(p.width, p.height, limit);
+    if (p.declaredGrid > limit)
+        throw Error("HEIF-Fehler: Bildraster ist zu groß (" + std::to_string(p.declaredGrid) +
+                    " Pixel)");
+}
 
 // The file data must outlive the result: libheif reads it in place. Pictures decoded whole are
 // limited to kWholePictureDecodePixels; grids taken a row of tiles at a time only by maxPixels.
@@ -77,8 +89,19 @@ Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
     if (p.planar && !p.alpha &&
         heif_context_get_primary_image_ID(p.context.get(), &id).code == heif_error_Ok)
         p.grid = ReadHeifGrid(data, id);
+    // The grid is taken apart here only when it makes the picture the file's boxes describe.
+    if (p.grid) {
+        const bool swap = OrientationTransposes(p.grid->Orientation);
+        if (int64_t{swap ? p.grid->Height : p.grid->Width} != p.width ||
+            int64_t{swap ? p.grid->Width : p.grid->Height} != p.height)
+            p.grid.reset();
+    }
+    p.declaredGrid = LargestDeclaredGrid(data);
     const int64_t limit = p.grid ? maxPixels : std::min(maxPixels, kWholePictureDecodePixels);
-    CheckImageSize(p.width, p.height, limit);
+    if (p.grid)
+        CheckImageSize(p.width, p.height, limit);
+    else
+        CheckWholeDecode(p, limit);
     // The coded picture before cropping may be larger than the shown one.
     CheckImageSize(heif_image_handle_get_ispe_width(handle),
                    heif_image_handle_get_ispe_height(handle), limit);
@@ -202,9 +225,7 @@ std::optional<RgbPlanes> RgbPlanesOf(const heif_image* image, int width, int hei
 std::optional<PixelImage> DecodeGrid(const Primary& p, const HeifGrid& grid, const ImageInfo& size,
                                      const DecodeOptions& options, ProgressReporter& progress) {
     const bool swap = OrientationTransposes(grid.Orientation);
-    const int64_t width = grid.Width, height = grid.Height; // stored
-    if ((swap ? height : width) != p.width || (swap ? width : height) != p.height)
-        return std::nullopt;
+    const int64_t width = grid.Width, height = grid.Height; // stored, p's size when upright
     std::vector<std::unique_ptr<heif_image_handle, HandleDeleter>> tiles;
     int tileWidth = 0, tileHeight = 0;
     for (const uint32_t id : grid.Tiles) {
@@ -307,7 +328,7 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
             return std::move(*image);
         }
         // A grid this codec does not take apart is decoded whole, within that limit.
-        CheckImageSize(p.width, p.height, std::min(options.MaxPixels, kWholePictureDecodePixels));
+        CheckWholeDecode(p, std::min(options.MaxPixels, kWholePictureDecodePixels));
     }
     ProgressRelay relay{&progress, 0, nullptr};
 
