@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,19 +195,31 @@ TEST(HeifGrid, AGridClaimingMoreThanThePictureIsRefusedBeforeItIsDecoded) {
     for (bool alpha : {false, true}) {
         SCOPED_TRACE(alpha ? "with alpha" : "opaque");
         const Bytes good = w::WriteHeif(Px(q), {.Alpha = alpha});
-        EXPECT_EQ(LargestDeclaredGrid(good), 17 * 23);
+        EXPECT_EQ(LargestDeclaredCanvas(good), 17 * 23);
         EXPECT_EQ(HeifCodec::instance().decode(good).Width, 17);
         Bytes huge = good;
         const auto idat = std::search(huge.begin(), huge.end(), "idat", "idat" + 4);
         ASSERT_NE(idat, huge.end());
         std::fill(idat + 8, idat + 12, uint8_t{0xFF}); // the first grid: 65535 x 65535
-        EXPECT_EQ(LargestDeclaredGrid(huge), int64_t{65535} * 65535);
+        EXPECT_EQ(LargestDeclaredCanvas(huge), int64_t{65535} * 65535);
         EXPECT_THROW(HeifCodec::instance().probe(huge), Error);
         EXPECT_THROW(HeifCodec::instance().decode(huge), Error);
     }
     // The grids this codec takes apart itself are within their picture's size.
     const Bytes tiled = w::WriteHeif(Px(Quadrants(150, 100)), {.TileWidth = 64, .TileHeight = 64});
-    EXPECT_EQ(LargestDeclaredGrid(tiled), 150 * 100);
+    EXPECT_EQ(LargestDeclaredCanvas(tiled), 150 * 100);
+}
+
+// Found by the fuzzer: 1.4 KB whose primary picture is an overlay ("iovl") of a canvas of
+// 112 megapixels, which libheif allocated (643 MB) and filled for seconds before it failed.
+TEST(HeifGrid, AnOverlayClaimingAHugeCanvasIsRefusedBeforeItIsDecoded) {
+    std::ifstream in(LUMADECK_TEST_DATA_DIR "/overlay-claiming-112-megapixels.heic",
+                     std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), 1403u);
+    EXPECT_GT(LargestDeclaredCanvas(file), kWholePictureDecodePixels);
+    EXPECT_THROW(HeifCodec::instance().probe(file), Error);
+    EXPECT_THROW(HeifCodec::instance().decode(file), Error);
 }
 
 } // namespace lumadeck

@@ -67,8 +67,8 @@ std::optional<Box> FindBox(std::span<const uint8_t> data, uint32_t type) {
     return std::nullopt;
 }
 
-// The IDs of the items of type "grid".
-std::vector<uint32_t> GridItems(std::span<const uint8_t> iinf) {
+// The IDs of the items of the given type.
+std::vector<uint32_t> ItemsOfType(std::span<const uint8_t> iinf, uint32_t wanted) {
     std::vector<uint32_t> grids;
     Reader r{iinf};
     const uint32_t version = r.U8();
@@ -85,7 +85,7 @@ std::vector<uint32_t> GridItems(std::span<const uint8_t> iinf) {
         if (v < 2) continue; // no item type before version 2
         const uint32_t id = v == 2 ? e.U16() : e.U32();
         e.U16(); // protection index
-        if (e.U32() == FourCc("grid") && e.Ok) grids.push_back(id);
+        if (e.U32() == wanted && e.Ok) grids.push_back(id);
     }
     return grids;
 }
@@ -281,20 +281,33 @@ std::optional<HeifGrid> GridHeader(std::span<const uint8_t> file, const MetaBoxe
 
 } // namespace
 
-int64_t LargestDeclaredGrid(std::span<const uint8_t> file) {
+int64_t LargestDeclaredCanvas(std::span<const uint8_t> file) {
     const auto m = ReadMeta(file);
     if (!m || !m->iinf) return 0;
     int64_t largest = 0;
-    for (const uint32_t id : GridItems(m->iinf->Body))
+    for (const uint32_t id : ItemsOfType(m->iinf->Body, FourCc("grid")))
         if (const auto grid = GridHeader(file, *m, id))
             largest = std::max(largest, int64_t{grid->Width} * grid->Height);
+    // An overlay: version, flags, four 16-bit fill values, then the canvas's size.
+    for (const uint32_t id : ItemsOfType(m->iinf->Body, FourCc("iovl"))) {
+        if (!m->iloc) break;
+        const auto data = ItemData(file, m->all, m->iloc->Body, id, 18);
+        if (!data || data->size() < 14) continue;
+        Reader o{*data};
+        o.U8();
+        const uint32_t flags = o.U8();
+        o.Field(8);
+        const int64_t width = (flags & 1) ? o.U32() : o.U16();
+        const int64_t height = (flags & 1) ? o.U32() : o.U16();
+        if (o.Ok) largest = std::max(largest, width * height);
+    }
     return largest;
 }
 
 std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item) {
     const auto m = ReadMeta(file);
     if (!m || !m->iinf || !m->iref || !m->iprp) return std::nullopt;
-    const std::vector<uint32_t> grids = GridItems(m->iinf->Body);
+    const std::vector<uint32_t> grids = ItemsOfType(m->iinf->Body, FourCc("grid"));
     if (std::find(grids.begin(), grids.end(), item) == grids.end()) return std::nullopt;
     bool versionZero = false;
     auto grid = GridHeader(file, *m, item, &versionZero);

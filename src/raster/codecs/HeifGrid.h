@@ -1,5 +1,6 @@
 #pragma once
-// The layout of a HEIF grid picture, read from the file's boxes: phones store their photos as a
+// What the boxes of a HEIF file say beyond libheif's (1.15) interface. The layout of a grid
+// picture: phones store their photos as a
 // grid of small coded tiles (512 x 512 for most), which a decoder can take one row of tiles at a
 // time instead of as one picture of full size. libheif (1.15) decodes a grid only whole, and
 // does not tell which tiles make up a grid or how the grid is turned, so that is read here:
@@ -25,10 +26,11 @@ struct HeifGrid {
 // box on the way is malformed, so that the caller decodes the picture the usual way.
 std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item);
 
-// The largest picture (width x height) that a grid item of the HEIF file declares, 0 when it has
-// none. libheif (1.15) allocates a grid's picture at the size its data declares, whatever size
-// the picture's other boxes give, so this must be within bounds before libheif decodes a grid.
-int64_t LargestDeclaredGrid(std::span<const uint8_t> file);
+// The largest picture (width x height) that a grid or overlay item of the HEIF file declares,
+// 0 when it has none. libheif (1.15) allocates such a picture at the size its data declares,
+// whatever size the picture's other boxes give, so this must be within bounds before libheif
+// decodes it.
+int64_t LargestDeclaredCanvas(std::span<const uint8_t> file);
 
 // The EXIF orientation that turns a stored picture as HEIF's transforms do, applied in order:
 // rotations (irot: quarter turns anticlockwise) and mirrors (imir). The mirror's axis is read

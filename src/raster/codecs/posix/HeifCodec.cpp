@@ -47,17 +47,17 @@ struct Primary {
     bool planar = false;
     // The layout of a grid picture that is decoded a row of tiles at a time.
     std::optional<HeifGrid> grid;
-    // The largest picture a grid item of the file declares (libheif allocates that much when
-    // it decodes the grid whole, whatever the picture's size says).
-    int64_t declaredGrid = 0;
+    // The largest picture a grid or overlay item of the file declares (libheif allocates that
+    // much when it decodes it, whatever the picture's size says).
+    int64_t declaredCanvas = 0;
 };
 
-// Before libheif decodes a picture whole: neither it nor a grid of the file is larger than the
-// limit.
+// Before libheif decodes a picture whole: neither it nor a grid or overlay of the file is larger
+// than the limit.
 void CheckWholeDecode(const Primary& p, int64_t limit) {
     CheckImageSize(p.width, p.height, limit);
-    if (p.declaredGrid > limit)
-        throw Error("HEIF-Fehler: Bildraster ist zu groß (" + std::to_string(p.declaredGrid) +
+    if (p.declaredCanvas > limit)
+        throw Error("HEIF-Fehler: Bildraster ist zu groß (" + std::to_string(p.declaredCanvas) +
                     " Pixel)");
 }
 
@@ -96,7 +96,7 @@ Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
             int64_t{swap ? p.grid->Width : p.grid->Height} != p.height)
             p.grid.reset();
     }
-    p.declaredGrid = LargestDeclaredGrid(data);
+    p.declaredCanvas = LargestDeclaredCanvas(data);
     const int64_t limit = p.grid ? maxPixels : std::min(maxPixels, kWholePictureDecodePixels);
     if (p.grid)
         CheckImageSize(p.width, p.height, limit);
