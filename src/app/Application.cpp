@@ -9,11 +9,6 @@ namespace {
 int (*GBoxRunner)(QMessageBox&) = nullptr;
 }
 
-std::string ExceptionDisplayText(const std::string& message) {
-    if (!message.empty() && message.back() == '.') return message;
-    return message + ".";
-}
-
 void SetExceptionBoxRunner(int (*runner)(QMessageBox&)) {
     GBoxRunner = runner;
 }

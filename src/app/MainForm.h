@@ -3,6 +3,7 @@
 // full-screen and preview modes. It owns the screen-saver host `scr`, the help router
 // `HTMLhelp` and the options panel `Options`; the saver run (RunSaver and the input filter
 // that ends the full-screen saver) lives here.
+#include "app/SaverRun.h"
 #include "platform/Geometry.h"
 #include "saverhost/SaverSystem.h"
 #include "settings/Settings.h"
@@ -30,16 +31,6 @@ class TScreenSaver;
 class UiBridge;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
-
-// The saver run's hand-over: the slideshow properties from the values the dialog's controls
-// hold. Switches that are off leave the property at the control's default, except the frame
-// (width 0) and the shadow (0); Mode is "stack" only when Stack is checked.
-void HandOverSettings(const TSettingsValues& Values, TSlideShowProperties& Show);
-
-// The slideshow's lengths in pixels (Size, FrameWidth, Shadow, Padding) are logical pixels:
-// multiplies them by the device pixel ratio of the window shown on (rounded; a length that is
-// not 0 stays at least 1) and hands the ratio on for the banner.
-void ScaleToDevicePixels(TSlideShowProperties& Show, double Ratio);
 
 // The full-screen saver's key rule for a key press as Qt reports it (Alt combinations and F10
 // keep the saver running; Ctrl+Alt, AltGr and every other key end it).

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# End-to-end tests of Lumadeck.scr under Wine on a virtual display (Xvfb), with settings written
+# into Wine's registry by `wine reg add` and pictures made here: the full-screen saver shows a
+# framed picture on the background colour and ends on a key or a mouse movement of 6 pixels but
+# not on 3 pixels, Alt+x or F10; with an empty folder it says so in a message box; the preview
+# lives inside a host program's window and ends when that window is destroyed.
+# Usage: saver_e2e.sh <Lumadeck.scr> <wine_probe.exe>. One Wine prefix serves every case.
+set -euo pipefail
+scr=$1
+probe=$2
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../dist/lib.sh
+source "$here/../dist/lib.sh"
+
+command -v wine >/dev/null 2>&1 || { echo "wine is not installed"; exit $SKIP; }
+command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit $SKIP; }
+
+start_xvfb 1024x768 -noreset
+export WINEPREFIX=$TMP_ROOT/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix's processes end before the display and the folders go; with LUMADECK_E2E_KEEP set
+# to a folder, the screenshots are kept there.
+keep() { [ -z "${LUMADECK_E2E_KEEP:-}" ] || cp "$TMP_ROOT"/*.png "$LUMADECK_E2E_KEEP/" 2>/dev/null || true; }
+trap 'keep; wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
+started=$SECONDS
+# One server for the whole run, instead of one per program started.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine wineboot -i >/dev/null 2>&1 || true
+echo "wine prefix ready after $((SECONDS - started)) s"
+
+# The picture and the colours the screen is searched for.
+BACKGROUND='#208040' # Color 0x00408020 (0x00BBGGRR)
+PICTURE='#D02020'
+FRAME='#FFFFFF'
+
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+set_value() { wine reg add 'HKCU\Software\Lumadeck' /v "$1" /t "$2" /d "$3" /f >/dev/null; }
+
+# wait_gone PID SECONDS NAME: the process ends within SECONDS (a hang guard).
+wait_gone() {
+  local end=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -le $end ] || fail "$3: Lumadeck.scr still runs after $2 s"
+    sleep 0.1
+  done
+  wait "$1" 2>/dev/null || true
+}
+
+# still_running PID NAME: the process has not ended after the input given (a second to act).
+still_running() {
+  sleep 1
+  kill -0 "$1" 2>/dev/null || fail "$2 ended the saver"
+}
+
+# start_saver ARGS...: Lumadeck.scr in the background; its process id is in SAVER.
+start_saver() {
+  wine "$scr" "$@" &
+  SAVER=$!
+  PIDS+=($SAVER)
+}
+
+# is_colour FILE X Y COLOUR: the pixel at X, Y has COLOUR (within colour_fraction's 2%).
+is_colour() {
+  convert "$1" -crop "1x1+$2+$3" +repage "$TMP_ROOT/pixel.png"
+  at_least "$(colour_fraction "$TMP_ROOT/pixel.png" "$4")" 1
+}
+
+mkdir -p "$TMP_ROOT/pics" "$TMP_ROOT/empty"
+convert -size 200x150 xc:"$PICTURE" -quality 95 "$TMP_ROOT/pics/red.jpg"
+set_value Folder REG_SZ "$(winpath "$TMP_ROOT/pics")"
+set_value Color REG_DWORD 0x00408020
+set_value UseFrame REG_DWORD 1
+set_value FrameWidth REG_DWORD 4
+set_value FadeIn REG_DWORD 0
+set_value FadeOut REG_DWORD 0
+set_value Seconds REG_DWORD 300
+
+echo "== /s shows a framed picture on the background colour"
+xdotool mousemove 300 300
+start_saver /s
+wait_for_colour "$TMP_ROOT/s.png" "$PICTURE" 0.02 60 ||
+  fail "/s: the picture did not appear"
+at_least "$(colour_fraction "$TMP_ROOT/s.png" "$BACKGROUND")" 0.30 ||
+  fail "/s: the background colour does not fill the screen around the picture"
+# The frame: 4 white pixels around the picture's box, the background beyond them.
+box=$(convert "$TMP_ROOT/s.png" -fuzz 4% -fill black +opaque "$PICTURE" -trim -format '%w %h %X %Y' info:)
+read -r w h x y <<<"${box//+/}"
+mid=$((y + h / 2))
+for at in "$((x - 1))" "$((x - 4))" "$((x + w))" "$((x + w + 3))"; do
+  is_colour "$TMP_ROOT/s.png" "$at" "$mid" "$FRAME" ||
+    fail "/s: no white frame at $at,$mid beside the picture at ${w}x$h+$x+$y"
+done
+is_colour "$TMP_ROOT/s.png" "$((x - 5))" "$mid" "$BACKGROUND" ||
+  fail "/s: the background does not begin outside the frame"
+
+echo "== /s keeps running on a 3-pixel move, Alt+x and F10; a 6-pixel move ends it"
+xdotool mousemove 303 303
+still_running $SAVER "a 3-pixel mouse move"
+xdotool key alt+x
+still_running $SAVER "Alt+x"
+xdotool key F10
+still_running $SAVER "F10"
+xdotool mousemove 306 300
+wait_gone $SAVER 10 "a 6-pixel mouse move"
+
+echo "== /s ends on a key press"
+start_saver /s
+wait_for_colour "$TMP_ROOT/s2.png" "$PICTURE" 0.02 60 || fail "/s: the picture did not appear"
+xdotool key x
+wait_gone $SAVER 10 "the key x"
+
+echo "== /s with an empty folder: the message box"
+set_value Folder REG_SZ "$(winpath "$TMP_ROOT/empty")"
+xdotool mousemove 500 400
+start_saver /s
+text=""
+for _ in $(seq 1 120); do
+  text=$(wine "$probe" box-text Fehler 2>/dev/null | tr -d '\r' || true)
+  [ -n "$text" ] && break
+  sleep 0.5
+done
+grep -qx "Es konnten keine Bilder gefunden werden." <<<"$text" ||
+  fail "no message box \"Fehler\" saying that no pictures were found (got: $text)"
+xdotool key Return
+xdotool mousemove 540 400
+wait_gone $SAVER 10 "the mouse after the message box"
+set_value Folder REG_SZ "$(winpath "$TMP_ROOT/pics")"
+
+echo "== /p lives inside the host's window and ends when that window is destroyed"
+xdotool mousemove 900 700
+hostfile=$TMP_ROOT/host
+wine "$probe" host "$(winpath "$hostfile")" 100 120 320 240 &
+host=$!
+PIDS+=($host)
+for _ in $(seq 1 200); do [ -s "$hostfile" ] && break; sleep 0.1; done
+[ -s "$hostfile" ] || fail "the preview host did not start"
+read -r hwnd hx hy hw hh < <(tr -d '\r' <"$hostfile")
+start_saver /p "$hwnd"
+children=""
+for _ in $(seq 1 120); do
+  children=$(wine "$probe" children "$hwnd" 2>/dev/null | tr -d '\r' || true)
+  grep -q "LumadeckForm" <<<"$children" && break
+  sleep 0.5
+done
+[ "$children" = "1 0 0 $hw $hh LumadeckForm" ] ||
+  fail "/p: the saver is not a visible child filling the host's client area (got: $children)"
+# Nothing of the show outside the host's window: no full-screen window, no background colour.
+sleep 2
+screenshot "$TMP_ROOT/p.png"
+convert "$TMP_ROOT/p.png" -fill black -draw "rectangle $hx,$hy $((hx + hw - 1)),$((hy + hh - 1))" \
+  "$TMP_ROOT/p-outside.png"
+outside=$(colour_fraction "$TMP_ROOT/p-outside.png" "$BACKGROUND")
+at_least 0.0001 "$outside" || fail "/p: the show is drawn outside the host's window ($outside)"
+convert "$TMP_ROOT/p.png" -crop "${hw}x$hh+$hx+$hy" +repage "$TMP_ROOT/p-inside.png"
+inside=$(colour_fraction "$TMP_ROOT/p-inside.png" "$BACKGROUND")
+echo "share of the background colour inside the host's window: $inside"
+touch "$hostfile.close"
+wait_gone $SAVER 10 "the destroyed preview window"
+touch "$hostfile.quit"
+wait "$host" || true
+
+echo "wine e2e: all passed in $((SECONDS - started)) s"
