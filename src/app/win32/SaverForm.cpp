@@ -1,7 +1,7 @@
 #include "app/win32/SaverForm.h"
 
 #include "app/SaverRun.h"
-#include "app/win32/StoredSettings.h"
+#include "app/win32/HiddenOptionsControls.h"
 #include "platform/Surface.h"
 #include "platform/win32/WindowMessageBridge.h"
 #include "saverhost/win32/SaverMessages.h"
