@@ -16,16 +16,24 @@ command -v wine >/dev/null 2>&1 || { echo "wine is not installed"; exit $SKIP; }
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit $SKIP; }
 
 start_xvfb 1024x768 -noreset
-export WINEPREFIX=$TMP_ROOT/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# The prefix's processes end before the display and the folders go; with LUMADECK_E2E_KEEP set
-# to a folder, the screenshots are kept there.
+started=$SECONDS
+# The prefix of the Windows test run (scripts/wine-ctest.sh) when there is one, else one of
+# our own. Either way its programs start afresh on this display and end before it goes; with
+# LUMADECK_E2E_KEEP set to a folder, the screenshots are kept there.
+if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+  wineserver -k >/dev/null 2>&1 || true
+else
+  export WINEPREFIX=$TMP_ROOT/wine
+  mkdir -p "$WINEPREFIX"
+fi
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 keep() { [ -z "${LUMADECK_E2E_KEEP:-}" ] || cp "$TMP_ROOT"/*.png "$LUMADECK_E2E_KEEP/" 2>/dev/null || true; }
 trap 'keep; wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
-started=$SECONDS
 # One server for the whole run, instead of one per program started.
-mkdir -p "$WINEPREFIX"
 wineserver -p
 wine wineboot -i >/dev/null 2>&1 || true
+# Settings of earlier tests in the prefix do not count.
+wine reg delete 'HKCU\Software\Lumadeck' /f >/dev/null 2>&1 || true
 echo "wine prefix ready after $((SECONDS - started)) s"
 
 # The picture and the colours the screen is searched for.
