@@ -134,7 +134,7 @@ xdotool mousemove 540 400
 wait_gone $SAVER 10 "the mouse after the message box"
 set_value Folder REG_SZ "$(winpath "$TMP_ROOT/pics")"
 
-echo "== /p lives inside the host's window and ends when that window is destroyed"
+echo "== /p lives inside the host's window, follows its size and ends when it is destroyed"
 xdotool mousemove 900 700
 hostfile=$TMP_ROOT/host
 wine "$probe" host "$(winpath "$hostfile")" 100 120 320 240 &
@@ -162,6 +162,15 @@ at_least 0.0001 "$outside" || fail "/p: the show is drawn outside the host's win
 convert "$TMP_ROOT/p.png" -crop "${hw}x$hh+$hx+$hy" +repage "$TMP_ROOT/p-inside.png"
 inside=$(colour_fraction "$TMP_ROOT/p-inside.png" "$BACKGROUND")
 echo "share of the background colour inside the host's window: $inside"
+# The host's window grows: the preview follows.
+touch "$hostfile.resize"
+for _ in $(seq 1 100); do
+  children=$(wine "$probe" children "$hwnd" 2>/dev/null | tr -d '\r' || true)
+  [ "$children" = "1 0 0 $((hw + 80)) $((hh + 60)) LumadeckForm" ] && break
+  sleep 0.1
+done
+[ "$children" = "1 0 0 $((hw + 80)) $((hh + 60)) LumadeckForm" ] ||
+  fail "/p: the saver did not follow the host window's new size (got: $children)"
 touch "$hostfile.close"
 wait_gone $SAVER 10 "the destroyed preview window"
 touch "$hostfile.quit"

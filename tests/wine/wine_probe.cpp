@@ -2,8 +2,9 @@
 //   wine_probe host <file> <x> <y> <width> <height>
 //       Shows a top-level window whose client area (blue) is at x, y of the given size, and
 //       writes "<hwnd> <left> <top> <width> <height>" (the handle in decimal, the client area
-//       in screen coordinates) into <file>. Once <file>.close exists it destroys its window
-//       and goes on running until <file>.quit exists (so the window goes, not the process).
+//       in screen coordinates) into <file>. Once <file>.resize exists it grows by 80 x 60
+//       pixels; once <file>.close exists it destroys its window and goes on running until
+//       <file>.quit exists (so the window goes, not the process).
 //   wine_probe children <hwnd>
 //       Prints "<visible> <left> <top> <right> <bottom> <class>" for each child window of
 //       <hwnd> (decimal), the rectangle in the parent's client coordinates.
@@ -50,10 +51,17 @@ int Host(const std::string& file, int x, int y, int width, int height) {
     std::fclose(out);
     MoveFileExA(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING);
 
+    const std::string resizeFile = file + ".resize";
+    bool resized = false;
     const std::string closeFile = file + ".close";
     const std::string quitFile = file + ".quit";
     // A guard against a test that never says: at most two minutes.
     for (int tick = 0; tick < 1200 && !FileExists(quitFile); ++tick) {
+        if (window && !resized && FileExists(resizeFile)) {
+            SetWindowPos(window, nullptr, 0, 0, width + 80, height + 60,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            resized = true;
+        }
         if (window && FileExists(closeFile)) {
             DestroyWindow(window);
             window = nullptr;
