@@ -40,6 +40,8 @@ echo "wine prefix ready after $((SECONDS - started)) s"
 BACKGROUND='#208040' # Color 0x00408020 (0x00BBGGRR)
 PICTURE='#D02020'
 FRAME='#FFFFFF'
+# The title of the window /c opens.
+SETTINGS_TITLE=Information
 
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 set_value() { wine reg add 'HKCU\Software\Lumadeck' /v "$1" /t "$2" /d "$3" /f >/dev/null; }
@@ -175,5 +177,34 @@ touch "$hostfile.close"
 wait_gone $SAVER 10 "the destroyed preview window"
 touch "$hostfile.quit"
 wait "$host" || true
+
+echo "== /c disables the window \"Display Properties\" while the settings are open"
+dpfile=$TMP_ROOT/display
+wine "$probe" host "$(winpath "$dpfile")" 700 500 200 100 "Display Properties" &
+display=$!
+PIDS+=($display)
+for _ in $(seq 1 200); do [ -s "$dpfile" ] && break; sleep 0.1; done
+[ -s "$dpfile" ] || fail "the window \"Display Properties\" did not open"
+read -r dphwnd _ < <(tr -d '\r' <"$dpfile")
+[ "$(wine "$probe" enabled "$dphwnd" | tr -d '\r')" = 1 ] || fail "\"Display Properties\" starts disabled"
+start_saver /c
+state=1
+for _ in $(seq 1 120); do
+  state=$(wine "$probe" enabled "$dphwnd" 2>/dev/null | tr -d '\r' || true)
+  [ "$state" = 0 ] && break
+  sleep 0.25
+done
+[ "$state" = 0 ] || fail "/c: \"Display Properties\" was not disabled"
+closed=1
+for _ in $(seq 1 40); do
+  wine "$probe" close "$SETTINGS_TITLE" >/dev/null 2>&1 && { closed=0; break; }
+  sleep 0.25
+done
+[ $closed -eq 0 ] || fail "/c: no window \"$SETTINGS_TITLE\" to close"
+wait_gone $SAVER 10 "closing the settings"
+[ "$(wine "$probe" enabled "$dphwnd" | tr -d '\r')" = 1 ] ||
+  fail "/c: \"Display Properties\" stays disabled after the settings closed"
+touch "$dpfile.close" "$dpfile.quit"
+wait "$display" || true
 
 echo "wine e2e: all passed in $((SECONDS - started)) s"

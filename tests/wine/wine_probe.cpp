@@ -1,6 +1,7 @@
 // A small Windows program the end-to-end tests drive Lumadeck.scr with:
-//   wine_probe host <file> <x> <y> <width> <height>
-//       Shows a top-level window whose client area (blue) is at x, y of the given size, and
+//   wine_probe host <file> <x> <y> <width> <height> [<title>]
+//       Shows a top-level window whose client area (blue) is at x, y of the given size, titled
+//       <title> (default "Preview host"), and
 //       writes "<hwnd> <left> <top> <width> <height>" (the handle in decimal, the client area
 //       in screen coordinates) into <file>. Once <file>.resize exists it grows by 80 x 60
 //       pixels; once <file>.close exists it destroys its window and goes on running until
@@ -8,6 +9,11 @@
 //   wine_probe children <hwnd>
 //       Prints "<visible> <left> <top> <right> <bottom> <class>" for each child window of
 //       <hwnd> (decimal), the rectangle in the parent's client coordinates.
+//   wine_probe enabled <hwnd>
+//       Prints 1 when the window <hwnd> (decimal) takes input, 0 when it is disabled.
+//   wine_probe close <title>
+//       Asks the top-level window titled <title> to close (WM_CLOSE); status 1 when there is
+//       no such window.
 //   wine_probe box-text <title>
 //       Prints the texts of the controls of the top-level window titled <title>, one a line;
 //       status 1 when there is no such window.
@@ -26,7 +32,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int Host(const std::string& file, int x, int y, int width, int height) {
+int Host(const std::string& file, int x, int y, int width, int height, const char* title) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = HostWindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -34,8 +40,8 @@ int Host(const std::string& file, int x, int y, int width, int height) {
     windowClass.hbrBackground = CreateSolidBrush(RGB(0x20, 0x40, 0xC0));
     RegisterClassW(&windowClass);
     const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Preview host", style, x, y, width,
-                                  height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExA(0, "LumadeckPreviewHost", title, style, x, y, width, height,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) return 2;
     UpdateWindow(window);
     RECT client{};
@@ -85,6 +91,10 @@ BOOL CALLBACK PrintText(HWND control, LPARAM) {
     return TRUE;
 }
 
+HWND WindowArgument(const char* handle) {
+    return reinterpret_cast<HWND>(std::strtoull(handle, nullptr, 10));
+}
+
 BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
     if (GetParent(child) != reinterpret_cast<HWND>(parent)) return TRUE;
     RECT r{};
@@ -98,9 +108,23 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
 }
 
 int Children(const char* handle) {
-    const HWND parent = reinterpret_cast<HWND>(std::strtoull(handle, nullptr, 10));
+    const HWND parent = WindowArgument(handle);
     if (!IsWindow(parent)) return 1;
     EnumChildWindows(parent, PrintChild, reinterpret_cast<LPARAM>(parent));
+    return 0;
+}
+
+int Enabled(const char* handle) {
+    const HWND window = WindowArgument(handle);
+    if (!IsWindow(window)) return 1;
+    std::printf("%d\n", IsWindowEnabled(window) ? 1 : 0);
+    return 0;
+}
+
+int Close(const std::string& title) {
+    const HWND window = FindWindowA(nullptr, title.c_str());
+    if (!window) return 1;
+    PostMessageW(window, WM_CLOSE, 0, 0);
     return 0;
 }
 
@@ -115,13 +139,17 @@ int BoxText(const std::string& title) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "host" && argc == 7)
+    if (command == "host" && (argc == 7 || argc == 8))
         return Host(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                    std::atoi(argv[6]));
+                    std::atoi(argv[6]), argc == 8 ? argv[7] : "Preview host");
+    if (command == "enabled" && argc == 3) return Enabled(argv[2]);
     if (command == "children" && argc == 3) return Children(argv[2]);
+    if (command == "close" && argc == 3) return Close(argv[2]);
     if (command == "box-text" && argc == 3) return BoxText(argv[2]);
-    std::fprintf(stderr, "usage: wine_probe host <file> <x> <y> <width> <height>\n"
+    std::fprintf(stderr, "usage: wine_probe host <file> <x> <y> <width> <height> [<title>]\n"
+                         "       wine_probe enabled <hwnd>\n"
                          "       wine_probe children <hwnd>\n"
+                         "       wine_probe close <title>\n"
                          "       wine_probe box-text <title>\n");
     return 2;
 }
