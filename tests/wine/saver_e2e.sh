@@ -46,14 +46,15 @@ SETTINGS_TITLE=Information
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 set_value() { wine reg add 'HKCU\Software\Lumadeck' /v "$1" /t "$2" /d "$3" /f >/dev/null; }
 
-# wait_gone PID SECONDS NAME: the process ends within SECONDS (a hang guard).
+# wait_gone PID SECONDS NAME: the process ends within SECONDS (a hang guard), with status 0.
 wait_gone() {
-  local end=$((SECONDS + $2))
+  local end=$((SECONDS + $2)) status=0
   while kill -0 "$1" 2>/dev/null; do
     [ $SECONDS -le $end ] || fail "$3: Lumadeck.scr still runs after $2 s"
     sleep 0.1
   done
-  wait "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || status=$?
+  [ $status -eq 0 ] || fail "$3: Lumadeck.scr ended with status $status"
 }
 
 # still_running PID NAME: the process has not ended after the input given (a second to act).
@@ -118,6 +119,22 @@ start_saver /s
 wait_for_colour "$TMP_ROOT/s2.png" "$PICTURE" 0.02 60 || fail "/s: the picture did not appear"
 xdotool key x
 wait_gone $SAVER 10 "the key x"
+
+echo "== /s ends when another program's window takes the activation"
+start_saver /s
+wait_for_colour "$TMP_ROOT/s3.png" "$PICTURE" 0.02 60 || fail "/s: the picture did not appear"
+otherfile=$TMP_ROOT/other
+wine "$probe" host "$(winpath "$otherfile")" 10 10 100 80 "Another program" &
+other=$!
+PIDS+=($other)
+wait_gone $SAVER 10 "another program's window taking the activation"
+for _ in $(seq 1 200); do [ -s "$otherfile" ] && break; sleep 0.1; done
+touch "$otherfile.close" "$otherfile.quit"
+wait "$other" || true
+
+echo "== /a runs the system's password change and ends"
+start_saver /a 1234
+wait_gone $SAVER 10 "the password change (Wine's MPR.DLL has no dialog)"
 
 echo "== /s with an empty folder: the message box"
 set_value Folder REG_SZ "$(winpath "$TMP_ROOT/empty")"

@@ -1,7 +1,7 @@
 // A small Windows program the end-to-end tests drive Lumadeck.scr with:
 //   wine_probe host <file> <x> <y> <width> <height> [<title>]
 //       Shows a top-level window whose client area (blue) is at x, y of the given size, titled
-//       <title> (default "Preview host"), and
+//       <title> (default "Preview host"), makes it the active window, and
 //       writes "<hwnd> <left> <top> <width> <height>" (the handle in decimal, the client area
 //       in screen coordinates) into <file>. Once <file>.resize exists it grows by 80 x 60
 //       pixels; once <file>.close exists it destroys its window and goes on running until
@@ -43,6 +43,8 @@ int Host(const std::string& file, int x, int y, int width, int height, const cha
     HWND window = CreateWindowExA(0, "LumadeckPreviewHost", title, style, x, y, width, height,
                                   nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) return 2;
+    // It takes the activation, as a program the user switches to does.
+    SetForegroundWindow(window);
     UpdateWindow(window);
     RECT client{};
     GetClientRect(window, &client);
