@@ -166,8 +166,8 @@ start_saver /p "$hwnd"
 children=""
 for _ in $(seq 1 120); do
   children=$(wine "$probe" children "$hwnd" 2>/dev/null | tr -d '\r' || true)
-  grep -q "LumadeckForm" <<<"$children" && break
-  sleep 0.5
+  [ "$children" = "1 0 0 $hw $hh LumadeckForm" ] && break
+  sleep 0.25
 done
 [ "$children" = "1 0 0 $hw $hh LumadeckForm" ] ||
   fail "/p: the saver is not a visible child filling the host's client area (got: $children)"
@@ -223,5 +223,25 @@ wait_gone $SAVER 10 "closing the settings"
   fail "/c: \"Display Properties\" stays disabled after the settings closed"
 touch "$dpfile.close" "$dpfile.quit"
 wait "$display" || true
+
+echo "== at 200 % (LogPixels 192) the show is drawn in device pixels: lengths and the mouse rule double"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null
+# The system's scale is read when the prefix's programs start.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -p
+xdotool mousemove 300 300
+start_saver /s
+wait_for_colour "$TMP_ROOT/dpi.png" "$PICTURE" 0.02 60 || fail "200 %: the picture did not appear"
+box=$(convert "$TMP_ROOT/dpi.png" -fuzz 4% -fill black +opaque "$PICTURE" -trim -format '%w %h %X %Y' info:)
+read -r w h x y <<<"${box//+/}"
+mid=$((y + h / 2))
+is_colour "$TMP_ROOT/dpi.png" "$((x - 8))" "$mid" "$FRAME" ||
+  fail "200 %: the frame of 4 logical pixels is not 8 device pixels wide"
+is_colour "$TMP_ROOT/dpi.png" "$((x - 9))" "$mid" "$BACKGROUND" ||
+  fail "200 %: the frame is wider than 8 device pixels"
+xdotool mousemove 310 300
+still_running $SAVER "a move of 10 device pixels (5 logical ones) at 200 %"
+xdotool mousemove 311 300
+wait_gone $SAVER 10 "a move of 11 device pixels at 200 %"
 
 echo "wine e2e: all passed in $((SECONDS - started)) s"
