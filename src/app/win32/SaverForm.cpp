@@ -1,10 +1,14 @@
 #include "app/win32/SaverForm.h"
 
-#include "app/SaverRun.h"
+#include "app/SaverSettings.h"
+#include "app/win32/ExceptionBox.h"
 #include "app/win32/HiddenOptionsControls.h"
 #include "platform/Surface.h"
 #include "platform/win32/WindowMessageBridge.h"
+#include "saverhost/ScreenSaver.h"
 #include "saverhost/win32/SaverMessages.h"
+#include "saverhost/win32/Win32HostForm.h"
+#include "saverhost/win32/WindowsSaverSystem.h"
 #include "slideshow/SlideShow.h"
 #include "util/Errors.h"
 #include "util/Random.h"
@@ -17,8 +21,10 @@ namespace lumadeck {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"LumadeckForm";
-constexpr UINT_PTR kPreviewTimer = 1;
-constexpr UINT kPreviewWatchMs = 250;
+// A window being resized reports many sizes in a row: the show restarts once they have
+// settled this long.
+constexpr UINT_PTR kRestartTimer = 1;
+constexpr UINT kRestartSettleMs = 150;
 // The form as designed: a fixed dialog of this client size, black, centred.
 constexpr int kClientWidth = 400;
 constexpr int kClientHeight = 460;
@@ -76,17 +82,18 @@ TSaverForm::TSaverForm(std::vector<std::string> Args, std::shared_ptr<WindowMess
     SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
     if (FBridge) FBridge->SetOwner(reinterpret_cast<std::uintptr_t>(FWindow));
 
-    scr = std::make_unique<TScreenSaverHost>(reinterpret_cast<TWindowHandle>(FWindow),
-                                             std::move(Args));
+    const auto form = reinterpret_cast<TWindowHandle>(FWindow);
+    FHostForm = std::make_unique<TWin32HostForm>(form);
+    FSystem = std::make_shared<WindowsSaverSystem>(form);
+    scr = std::make_unique<TScreenSaver>(FHostForm.get(), std::move(Args), FSystem);
     scr->ConfigurationBoxMessage = "Lumadeck";
-    scr->OnPreviewActive = [this](TScreenSaverHost& s) { scrPreviewActive(s); };
-    scr->OnMainSaverActive = [this](TScreenSaverHost& s) { scrMainSaverActive(s); };
+    scr->OnPreviewActive = [this](TScreenSaver* s) { scrPreviewActive(s); };
+    scr->OnMainSaverActive = [this](TScreenSaver* s) { scrMainSaverActive(s); };
     // The form is built: the host sets the run mode up.
     scr->Loaded();
 }
 
 TSaverForm::~TSaverForm() {
-    FFilterInstalled = false;
     ReleaseSlideShow();
     // The host restores the system before the window goes.
     scr.reset();
@@ -99,7 +106,7 @@ TSaverForm::~TSaverForm() {
 int TSaverForm::Run() {
     if (FWindow && !FClosing) {
         ShowWindow(FWindow, SW_SHOW);
-        if (FFilterInstalled) SetForegroundWindow(FWindow);
+        if (FFilter.Installed()) SetForegroundWindow(FWindow);
     }
     MSG message;
     int status = 0;
@@ -111,7 +118,7 @@ int TSaverForm::Run() {
         }
         if (got < 0) break;
         bool handled = false;
-        if (FFilterInstalled) DeactivateScrnSaver(message, handled);
+        if (FFilter.Installed()) DeactivateScrnSaver(message, handled);
         if (handled) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -119,24 +126,24 @@ int TSaverForm::Run() {
     return status;
 }
 
-void TSaverForm::scrMainSaverActive(TScreenSaverHost&) {
+void TSaverForm::scrMainSaverActive(TScreenSaver* Sender) {
     POINT at{};
     GetCursorPos(&at);
     FStartPos = TPoint{at.x, at.y};
-    FFilterInstalled = true;
-    RunSaver();
+    // The filter counts the pointer's logical offset from FStartPos.
+    FFilter.Install(TPoint{0, 0});
+    RunSaver(Sender);
 }
 
-void TSaverForm::scrPreviewActive(TScreenSaverHost&) {
-    RunSaver();
-    if (scr->PreviewParent()) SetTimer(FWindow, kPreviewTimer, kPreviewWatchMs, nullptr);
+void TSaverForm::scrPreviewActive(TScreenSaver*) {
+    RunSaver(nullptr);
 }
 
 double TSaverForm::PixelRatio() const {
     return WindowDpi(FWindow) / 96.0;
 }
 
-void TSaverForm::RunSaver() {
+void TSaverForm::RunSaver(TScreenSaver*) {
     // Every show places its pictures afresh.
     Randomize();
     const SIZE size = ClientSize(FWindow);
@@ -155,14 +162,13 @@ void TSaverForm::RunSaver() {
 }
 
 void TSaverForm::DeactivateScrnSaver(const MSG& Msg, bool&) {
-    if (MessageEndsSaver(Msg, FStartPos, PixelRatio())) Close();
+    if (MessageEndsSaver(FFilter, Msg, FStartPos, PixelRatio())) Close();
 }
 
 void TSaverForm::Close() {
     if (FClosing || !FWindow) return;
     FClosing = true;
     FormClose();
-    FFilterInstalled = false;
     // The main form: closing it ends the program.
     DestroyWindow(FWindow);
 }
@@ -184,22 +190,8 @@ void TSaverForm::ReleaseSlideShow() {
     FSurface.reset();
 }
 
-void TSaverForm::WatchPreviewParent() {
-    const HWND parent = reinterpret_cast<HWND>(scr->PreviewParent());
-    if (!IsWindow(parent)) {
-        Close();
-        return;
-    }
-    const SIZE wanted = ClientSize(parent);
-    const SIZE now = ClientSize(FWindow);
-    if (wanted.cx == now.cx && wanted.cy == now.cy) {
-        // The size has settled: a show of another size starts again at this one.
-        if (FSlideShow && (FSlideShow->Width() != now.cx || FSlideShow->Height() != now.cy))
-            RunSaver();
-        return;
-    }
-    SetWindowPos(FWindow, nullptr, 0, 0, wanted.cx, wanted.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+void TSaverForm::FollowWindowSize() {
+    if (FSlideShow) SetTimer(FWindow, kRestartTimer, kRestartSettleMs, nullptr);
 }
 
 void TSaverForm::Paint() {
@@ -246,11 +238,18 @@ void TSaverForm::Paint() {
 LRESULT CALLBACK TSaverForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* form = reinterpret_cast<TSaverForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form) return DefWindowProcW(window, message, wParam, lParam);
-    return form->HandleMessage(message, wParam, lParam);
+    try {
+        return form->HandleMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        // As the application does for errors in event handlers: shown, and the program goes
+        // on (no exception may cross the system's code that called this procedure).
+        ShowExceptionBox(error);
+        return 0;
+    }
 }
 
 LRESULT TSaverForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (scr && !scr->FormWindowProcHook(message, wParam, lParam)) return 0;
+    if (FHostForm && !FHostForm->FormMessage(message, wParam, lParam)) return 0;
     switch (message) {
     case WM_PAINT:
         Paint();
@@ -261,11 +260,18 @@ LRESULT TSaverForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_ACTIVATEAPP:
         // Another program's window took the activation from the full-screen saver.
-        if (FFilterInstalled && !wParam) Close();
+        if (!wParam && FFilter.ActivationLost()) Close();
         return 0;
+    case WM_SIZE:
+        FollowWindowSize();
+        break;
     case WM_TIMER:
-        if (wParam == kPreviewTimer) {
-            WatchPreviewParent();
+        if (wParam == kRestartTimer) {
+            KillTimer(FWindow, kRestartTimer);
+            const SIZE size = ClientSize(FWindow);
+            if (FSlideShow && size.cx > 0 && size.cy > 0 &&
+                (FSlideShow->Width() != size.cx || FSlideShow->Height() != size.cy))
+                RunSaver(nullptr);
             return 0;
         }
         break;
@@ -274,7 +280,7 @@ LRESULT TSaverForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         // Also when the preview window is destroyed with the form inside it.
-        KillTimer(FWindow, kPreviewTimer);
+        KillTimer(FWindow, kRestartTimer);
         FormClose();
         FWindow = nullptr;
         PostQuitMessage(0);

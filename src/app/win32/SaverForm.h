@@ -1,10 +1,10 @@
 #pragma once
 // The program's one form on Windows: the saver window in the full-screen and preview modes
-// (the slideshow's surface presented on it), and the owner of the configuration dialog. It
-// owns the screen-saver host `scr`; the saver run (RunSaver and the input filter that ends the
+// (the slideshow's surface presented on it). It owns the screen-saver host `scr`, which it
+// drives as its host form; the saver run (RunSaver and the input filter that ends the
 // full-screen saver) lives here.
 #include "platform/Geometry.h"
-#include "saverhost/win32/ScreenSaverHost.h"
+#include "saverhost/SaverInput.h"
 
 #include <memory>
 #include <string>
@@ -14,8 +14,11 @@
 namespace lumadeck {
 
 class Surface;
+class TScreenSaver;
 class TSlideShow;
+class TWin32HostForm;
 class WindowMessageBridge;
+class WindowsSaverSystem;
 
 class TSaverForm {
 public:
@@ -27,16 +30,15 @@ public:
     TSaverForm& operator=(const TSaverForm&) = delete;
 
     HWND Handle() const { return FWindow; }
-    std::unique_ptr<TScreenSaverHost> scr;
+    std::unique_ptr<TScreenSaver> scr;
 
     // The message loop: shows the form first, then runs until the form closes or the host
     // ends the program. Returns the exit status.
     int Run();
 
-    void scrMainSaverActive(TScreenSaverHost& Sender);
-    void scrPreviewActive(TScreenSaverHost& Sender);
-    void scrConfigBoxActive(TScreenSaverHost& Sender);
-    void RunSaver();
+    void scrMainSaverActive(TScreenSaver* Sender);
+    void scrPreviewActive(TScreenSaver* Sender);
+    void RunSaver(TScreenSaver* Sender);
     // The full-screen input filter, for every message taken from the queue before it is
     // dispatched: closes the form on a key press (not WM_SYSKEYDOWN, not F10) and on a mouse
     // movement of more than 5 logical pixels from FStartPos along either axis. Never sets
@@ -49,7 +51,8 @@ public:
 
     // Device pixels per logical pixel of the form's window.
     double PixelRatio() const;
-    bool FilterInstalled() const { return FFilterInstalled; }
+    bool FilterInstalled() const { return FFilter.Installed(); }
+    // Where the pointer was when the full-screen saver started (screen, device pixels).
     TPoint FStartPos;
 
 private:
@@ -57,15 +60,17 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
     void ReleaseSlideShow();
-    // Preview: ends with its host window, and starts the show afresh when that window's size
-    // has changed.
-    void WatchPreviewParent();
+    // The window's size has changed (a preview follows its host's window): the show starts
+    // again at the new size once it has settled.
+    void FollowWindowSize();
 
     HWND FWindow = nullptr;
     std::shared_ptr<WindowMessageBridge> FBridge;
+    std::unique_ptr<TWin32HostForm> FHostForm;
+    std::shared_ptr<WindowsSaverSystem> FSystem;
     std::shared_ptr<Surface> FSurface;
     std::unique_ptr<TSlideShow> FSlideShow;
-    bool FFilterInstalled = false;
+    TSaverInputFilter FFilter;
     bool FClosing = false;
 };
 

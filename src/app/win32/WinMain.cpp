@@ -1,5 +1,5 @@
 // Lumadeck.scr: start-up and shut-down of the screen saver on Windows.
-#include "app/SaverRun.h"
+#include "app/win32/ExceptionBox.h"
 #include "app/win32/SaverForm.h"
 #include "platform/win32/WindowMessageBridge.h"
 #include "slideshow/SlideShow.h"
@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <shellapi.h>
 #include <string>
@@ -33,12 +32,6 @@ std::vector<std::string> CommandLineArguments() {
     return args;
 }
 
-// The application's default error display.
-void ShowException(const std::exception& error) {
-    MessageBoxW(nullptr, WideFromUtf8(ExceptionDisplayText(error.what())).c_str(),
-                WideFromUtf8(ApplicationTitle).c_str(), MB_OK | MB_ICONERROR | MB_TOPMOST);
-}
-
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -57,7 +50,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             bridge->Shutdown();
         } catch (const std::exception& error) {
             bridge->Shutdown();
-            ShowException(error);
+            ShowExceptionBox(error);
             status = 1;
         }
     }

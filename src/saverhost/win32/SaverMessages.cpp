@@ -1,7 +1,5 @@
 #include "saverhost/win32/SaverMessages.h"
 
-#include "saverhost/SaverInput.h"
-
 #include <cmath>
 #include <cstdlib>
 
@@ -37,23 +35,24 @@ TPoint MouseMessageScreenPoint(const MSG& message) {
 
 int32_t LogicalDistance(int32_t devicePixels, double ratio) {
     if (!(ratio > 0.0) || !std::isfinite(ratio)) ratio = 1.0;
-    return static_cast<int32_t>(std::ceil(std::abs(devicePixels) / ratio));
+    const auto logical = static_cast<int32_t>(std::ceil(std::abs(devicePixels) / ratio));
+    return devicePixels < 0 ? -logical : logical;
 }
 
-bool MessageEndsSaver(const MSG& message, TPoint start, double ratio) {
+bool MessageEndsSaver(TSaverInputFilter& filter, const MSG& message, TPoint start, double ratio) {
     switch (message.message) {
     case WM_MOUSEMOVE: {
         const TPoint at = MouseMessageScreenPoint(message);
-        return MouseMoveEndsSaver(TPoint{0, 0}, TPoint{LogicalDistance(at.X - start.X, ratio),
-                                                       LogicalDistance(at.Y - start.Y, ratio)});
+        return filter.PointerMoved(
+            TPoint{LogicalDistance(at.X - start.X, ratio), LogicalDistance(at.Y - start.Y, ratio)});
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-        // Windows sends a key pressed with Alt (and F10) as WM_SYSKEYDOWN, with bit 29 of the
-        // second parameter telling that Alt is down; with Ctrl+Alt (and AltGr, which is
-        // Ctrl+Alt) it is a WM_KEYDOWN, where that bit is always 0: an ordinary key press.
+        // Bit 29 of the second parameter tells that Alt is down; with Ctrl+Alt (and AltGr,
+        // which is Ctrl+Alt) Windows sends a WM_KEYDOWN, where that bit is always 0: an
+        // ordinary key press.
         const bool alt = (message.lParam & (1 << 29)) != 0;
-        return KeyPressEndsSaver(KeyKind(message.wParam), TSaverKeyState{.Alt = alt});
+        return filter.KeyPressed(KeyKind(message.wParam), TSaverKeyState{.Alt = alt});
     }
     default:
         return false;

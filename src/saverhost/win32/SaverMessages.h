@@ -1,7 +1,8 @@
 #pragma once
-// The full-screen saver's input filter in Windows terms: which messages taken from the thread's
-// queue end the saver, by the host's toolkit-free input rules.
+// The full-screen saver's input filter in Windows terms: the messages taken from the thread's
+// queue, fed to the host's toolkit-free input rules.
 #include "platform/Geometry.h"
+#include "saverhost/SaverInput.h"
 
 #include <windows.h>
 
@@ -12,14 +13,16 @@ namespace lumadeck {
 // by the origin of the window it went to (the saver window, or a cover on another monitor).
 TPoint MouseMessageScreenPoint(const MSG& message);
 
-// Device pixels to the logical pixels of the mouse rule: a distance is rounded up, so that
-// "more than 5" logical pixels is "more than 5 x ratio" device pixels.
+// Device pixels to the logical pixels of the mouse rule, rounded away from zero, so that "more
+// than 5" logical pixels is "more than 5 x ratio" device pixels.
 int32_t LogicalDistance(int32_t devicePixels, double ratio);
 
-// The input filter's decision for one message: WM_MOUSEMOVE more than 5 logical pixels from
-// start (device pixels; ratio: device pixels per logical pixel) along either axis, or a key
-// that arrives as WM_KEYDOWN. WM_SYSKEYDOWN (Alt combinations, F10), mouse buttons and all
-// other messages do not end the saver.
-bool MessageEndsSaver(const MSG& message, TPoint start, double ratio);
+// Feeds one message to the run's input filter; true when it ends the run. The filter counts
+// the pointer's logical offset from Start (the pointer's screen position in device pixels when
+// the run started), so it is installed at the origin (TPoint{0, 0}); ratio is the device pixels
+// per logical pixel. WM_MOUSEMOVE and the key messages count: a key arrives as WM_KEYDOWN, or
+// as WM_SYSKEYDOWN when pressed with Alt and for F10, which the rules leave alone. The
+// activation is the window procedure's (WM_ACTIVATEAPP is sent, not queued).
+bool MessageEndsSaver(TSaverInputFilter& filter, const MSG& message, TPoint start, double ratio);
 
 } // namespace lumadeck

@@ -3,6 +3,8 @@
 #include "util/win32/WideText.h"
 
 #include <windows.h>
+// The host's interface names the look-up after the system's call, which windows.h renames.
+#undef FindWindow
 
 namespace lumadeck {
 
@@ -15,9 +17,28 @@ HWND Hwnd(TWindowHandle window) {
 // The provider's entry point: provider name, owner window and two reserved words.
 using PwdChangePasswordProc = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
 
+// How often the embedded form looks at its parent window.
+constexpr UINT kWatchMs = 250;
+
+// The one system whose form is embedded (a program has one host form).
+WindowsSaverSystem* GEmbedded = nullptr;
+
+void CALLBACK WatchPreviewParent(HWND, UINT, UINT_PTR, DWORD) {
+    if (GEmbedded) GEmbedded->FollowPreviewParent();
+}
+
 } // namespace
 
-TWindowHandle WindowsSaverSystem::FindWindowByTitle(const std::string& title) {
+WindowsSaverSystem::WindowsSaverSystem(TWindowHandle Form) : FForm(Form) {}
+
+WindowsSaverSystem::~WindowsSaverSystem() {
+    if (GEmbedded == this) {
+        KillTimer(Hwnd(FForm), reinterpret_cast<UINT_PTR>(this));
+        GEmbedded = nullptr;
+    }
+}
+
+TWindowHandle WindowsSaverSystem::FindWindow(const std::string& title) {
     return reinterpret_cast<TWindowHandle>(FindWindowW(nullptr, WideFromUtf8(title).c_str()));
 }
 
@@ -38,24 +59,42 @@ void WindowsSaverSystem::ShowCursor(bool show) {
     ::ShowCursor(show ? TRUE : FALSE);
 }
 
-bool WindowsSaverSystem::EmbedForm(TWindowHandle form, TWindowHandle parent) {
-    const HWND child = Hwnd(form);
+bool WindowsSaverSystem::EmbedForm(TWindowHandle parent) {
+    const HWND form = Hwnd(FForm);
     const HWND host = Hwnd(parent);
-    if (!child || !host || !IsWindow(host)) return false;
-    // A child takes no input and has no border inside its parent; it fills the parent's
-    // client area (the classic preview area is 152 x 112, but any size is served).
-    SetWindowLongPtrW(child, GWL_STYLE, WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS);
-    SetWindowLongPtrW(child, GWL_EXSTYLE, 0);
-    if (!SetParent(child, host)) return false;
-    RECT area{};
-    GetClientRect(host, &area);
-    SetWindowPos(child, HWND_TOP, 0, 0, area.right - area.left, area.bottom - area.top,
-                 SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    if (!form || !host || !IsWindow(host)) return false;
+    // A child has no border of its own inside its parent; whether it takes input is the
+    // host's choice (the preview's form is disabled).
+    const LONG_PTR disabled = GetWindowLongPtrW(form, GWL_STYLE) & WS_DISABLED;
+    SetWindowLongPtrW(form, GWL_STYLE, WS_CHILD | WS_CLIPSIBLINGS | disabled);
+    SetWindowLongPtrW(form, GWL_EXSTYLE, 0);
+    if (!SetParent(form, host)) return false;
+    FParent = parent;
+    GEmbedded = this;
+    SetWindowPos(form, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    FollowPreviewParent();
+    // Nothing tells a child when another program resizes or destroys its parent: it looks.
+    SetTimer(form, reinterpret_cast<UINT_PTR>(this), kWatchMs, WatchPreviewParent);
     return true;
 }
 
-void WindowsSaverSystem::ShowInformation(TWindowHandle form, const std::string& text) {
-    MessageBoxW(Hwnd(form), WideFromUtf8(text).c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
+bool WindowsSaverSystem::FollowPreviewParent() {
+    const HWND form = Hwnd(FForm);
+    const HWND parent = Hwnd(FParent);
+    if (!IsWindow(parent)) {
+        // The display settings closed their preview: so does this program.
+        KillTimer(form, reinterpret_cast<UINT_PTR>(this));
+        Terminate();
+        return false;
+    }
+    RECT wanted{};
+    RECT now{};
+    GetClientRect(parent, &wanted);
+    GetClientRect(form, &now);
+    if (wanted.right != now.right || wanted.bottom != now.bottom)
+        SetWindowPos(form, nullptr, 0, 0, wanted.right, wanted.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    return true;
 }
 
 void WindowsSaverSystem::ChangePassword(TWindowHandle owner) {
@@ -71,6 +110,11 @@ void WindowsSaverSystem::ChangePassword(TWindowHandle owner) {
         reinterpret_cast<void*>(GetProcAddress(library, "PwdChangePasswordA")));
     if (change) (void)change("SCRSAVE", Hwnd(owner), 0, 0);
     FreeLibrary(library);
+}
+
+void WindowsSaverSystem::ShowInformation(const std::string& text) {
+    MessageBoxW(Hwnd(FForm), WideFromUtf8(text).c_str(), L"Information",
+                MB_OK | MB_ICONINFORMATION);
 }
 
 void WindowsSaverSystem::Terminate() {

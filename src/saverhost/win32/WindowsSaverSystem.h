@@ -1,42 +1,42 @@
 #pragma once
-// What the screen-saver host asks of Windows: the display settings window found by its title,
-// the running-saver flag that turns the system keys off, the mouse pointer, embedding the form
-// into the preview window of the display settings, the information box, the password change
-// of the system's password provider, and ending the message loop.
-#include <cstdint>
-#include <string>
+// The desktop around the host form on Windows: the display settings window found by its
+// title, SPI_SETSCREENSAVERRUNNING, ShowCursor, SetParent into the preview window of the
+// display settings (filling it, following its size, ending with it), the password change of
+// the system's MPR.DLL, the information box and the end of the message loop.
+#include "saverhost/SaverSystem.h"
 
 namespace lumadeck {
 
-using TWindowHandle = std::uintptr_t; // an HWND; 0 is no window
-
-class WindowsSaverSystem {
+class WindowsSaverSystem final : public SaverSystem {
 public:
-    // The top-level window whose title is exactly `title`; 0 when there is none.
-    TWindowHandle FindWindowByTitle(const std::string& title);
-    // Both do nothing for window 0.
-    void EnableWindow(TWindowHandle window, bool enable);
-    void SetForegroundWindow(TWindowHandle window);
+    // Form: the host form's window (an HWND).
+    explicit WindowsSaverSystem(TWindowHandle Form);
+    ~WindowsSaverSystem() override;
 
-    // SPI_SETSCREENSAVERRUNNING: on while a full-screen saver runs (the system keys are off).
-    void SetScreenSaverRunning(bool running);
-    // ShowCursor, once per call.
-    void ShowCursor(bool show);
+    TWindowHandle FindWindow(const std::string& title) override;
+    void EnableWindow(TWindowHandle window, bool enable) override;
+    void SetForegroundWindow(TWindowHandle window) override;
+    void SetScreenSaverRunning(bool running) override;
+    void ShowCursor(bool show) override;
+    // The form becomes a child window of parent (keeping its disabled state), at the top-left
+    // of the parent's client area and of its size; a watch resizes it with the parent and ends
+    // the program when the parent goes.
+    bool EmbedForm(TWindowHandle parent) override;
+    // PwdChangePasswordA of MPR.DLL in the system folder, for the provider "SCRSAVE";
+    // nothing is shown when the library does not load or has no such entry point.
+    void ChangePassword(TWindowHandle owner) override;
+    void ShowInformation(const std::string& text) override;
+    void Terminate() override;
 
-    // Makes form a disabled child window of `parent` that fills its client area. False when
-    // parent is no window.
-    bool EmbedForm(TWindowHandle form, TWindowHandle parent);
+    // The window the form is embedded in; 0 before or without embedding.
+    TWindowHandle PreviewParent() const { return FParent; }
+    // Brings the form to the parent's client size, and ends the program when the parent is
+    // gone. The watch calls it; false when the parent is gone.
+    bool FollowPreviewParent();
 
-    // A modal information box with one OK button, owned by form.
-    void ShowInformation(TWindowHandle form, const std::string& text);
-
-    // The password dialog of the system's provider: PwdChangePasswordA of MPR.DLL in the
-    // system folder, for the provider "SCRSAVE". Nothing happens when the library does not
-    // load or has no such entry point.
-    void ChangePassword(TWindowHandle owner);
-
-    // Ends the message loop at its next turn (also when it has not started yet).
-    void Terminate();
+private:
+    TWindowHandle FForm;
+    TWindowHandle FParent = 0;
 };
 
 } // namespace lumadeck

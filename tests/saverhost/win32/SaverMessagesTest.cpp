@@ -25,6 +25,13 @@ LPARAM MousePoint(int x, int y) {
 
 constexpr LPARAM kAltDown = LPARAM{1} << 29;
 
+// The decision of a freshly installed filter, as the form installs it.
+bool Ends(const MSG& message, TPoint start, double ratio) {
+    TSaverInputFilter filter;
+    filter.Install(TPoint{0, 0});
+    return MessageEndsSaver(filter, message, start, ratio);
+}
+
 } // namespace
 
 TEST(MessageEndsSaver, MouseMovesOfMoreThanFivePixelsAlongEitherAxis) {
@@ -37,22 +44,21 @@ TEST(MessageEndsSaver, MouseMovesOfMoreThanFivePixelsAlongEitherAxis) {
         {106, 200, true},  {94, 200, true},   {100, 206, true}, {100, 194, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MessageEndsSaver(Message(WM_MOUSEMOVE, 0, MousePoint(c.x, c.y)), start, 1.0),
-                  c.ends)
+        EXPECT_EQ(Ends(Message(WM_MOUSEMOVE, 0, MousePoint(c.x, c.y)), start, 1.0), c.ends)
             << c.x << "," << c.y;
 }
 
 TEST(MessageEndsSaver, NegativeCoordinatesAreSigned) {
     // A monitor left of the primary one: x = -3 is 3 pixels from -6, not 65533.
-    EXPECT_FALSE(MessageEndsSaver(Message(WM_MOUSEMOVE, 0, MousePoint(-3, 10)), {-6, 10}, 1.0));
-    EXPECT_TRUE(MessageEndsSaver(Message(WM_MOUSEMOVE, 0, MousePoint(-13, 10)), {-6, 10}, 1.0));
+    EXPECT_FALSE(Ends(Message(WM_MOUSEMOVE, 0, MousePoint(-3, 10)), {-6, 10}, 1.0));
+    EXPECT_TRUE(Ends(Message(WM_MOUSEMOVE, 0, MousePoint(-13, 10)), {-6, 10}, 1.0));
 }
 
 TEST(MessageEndsSaver, TheMouseRuleCountsLogicalPixels) {
     // Twice the pixels on a monitor at 200 %: 10 device pixels are 5 logical ones, 11 more.
-    EXPECT_FALSE(MessageEndsSaver(Message(WM_MOUSEMOVE, 0, MousePoint(10, 0)), {0, 0}, 2.0));
-    EXPECT_TRUE(MessageEndsSaver(Message(WM_MOUSEMOVE, 0, MousePoint(11, 0)), {0, 0}, 2.0));
-    EXPECT_EQ(LogicalDistance(-11, 2.0), 6);
+    EXPECT_FALSE(Ends(Message(WM_MOUSEMOVE, 0, MousePoint(10, 0)), {0, 0}, 2.0));
+    EXPECT_TRUE(Ends(Message(WM_MOUSEMOVE, 0, MousePoint(11, 0)), {0, 0}, 2.0));
+    EXPECT_EQ(LogicalDistance(-11, 2.0), -6);
     EXPECT_EQ(LogicalDistance(7, 1.5), 5);
     EXPECT_EQ(LogicalDistance(8, 0.0), 8); // no ratio known: device pixels
 }
@@ -66,8 +72,8 @@ TEST(MessageEndsSaver, MouseMessagesOfAnotherWindowCountFromItsOrigin) {
     const MSG inside = Message(WM_MOUSEMOVE, 0, MousePoint(3, 4), window);
     EXPECT_EQ(MouseMessageScreenPoint(inside).X, 303);
     EXPECT_EQ(MouseMessageScreenPoint(inside).Y, 44);
-    EXPECT_FALSE(MessageEndsSaver(inside, {300, 40}, 1.0));
-    EXPECT_TRUE(MessageEndsSaver(Message(WM_MOUSEMOVE, 0, MousePoint(3, 4), window), {3, 4}, 1.0));
+    EXPECT_FALSE(Ends(inside, {300, 40}, 1.0));
+    EXPECT_TRUE(Ends(Message(WM_MOUSEMOVE, 0, MousePoint(3, 4), window), {3, 4}, 1.0));
     DestroyWindow(window);
 }
 
@@ -96,8 +102,15 @@ TEST(MessageEndsSaver, KeyDownEndsItSystemKeysDoNot) {
         {WM_RBUTTONUP, 0, MousePoint(0, 0), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MessageEndsSaver(Message(c.message, c.key, c.flags), {0, 0}, 1.0), c.ends)
+        EXPECT_EQ(Ends(Message(c.message, c.key, c.flags), {0, 0}, 1.0), c.ends)
             << std::hex << c.message << " " << c.key;
+}
+
+TEST(MessageEndsSaver, NothingEndsARunWithoutAFilter) {
+    TSaverInputFilter filter;
+    EXPECT_FALSE(MessageEndsSaver(filter, Message(WM_KEYDOWN, 'X', 0), {0, 0}, 1.0));
+    EXPECT_FALSE(
+        MessageEndsSaver(filter, Message(WM_MOUSEMOVE, 0, MousePoint(50, 50)), {0, 0}, 1.0));
 }
 
 TEST(ScreenCovers, GoOverTheMonitorsThatDoNotOverlapThePrimaryOne) {

@@ -1,14 +1,9 @@
-#include "app/SaverRun.h"
+#include "app/SaverSettings.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace lumadeck {
-
-std::string ExceptionDisplayText(const std::string& message) {
-    if (!message.empty() && message.back() == '.') return message;
-    return message + ".";
-}
 
 void HandOverSettings(const TSettingsValues& V, TSlideShowProperties& S) {
     S.Folder = V.Folder;

@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "app/qt/Application.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -7,6 +7,11 @@ namespace lumadeck {
 
 namespace {
 int (*GBoxRunner)(QMessageBox&) = nullptr;
+}
+
+std::string ExceptionDisplayText(const std::string& message) {
+    if (!message.empty() && message.back() == '.') return message;
+    return message + ".";
 }
 
 void SetExceptionBoxRunner(int (*runner)(QMessageBox&)) {

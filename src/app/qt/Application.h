@@ -1,8 +1,6 @@
 #pragma once
 // The application object: its title, the default display of errors that nobody caught, and
 // ending the message loop.
-#include "app/SaverRun.h"
-
 #include <QApplication>
 #include <exception>
 #include <string>
@@ -10,6 +8,13 @@
 class QMessageBox;
 
 namespace lumadeck {
+
+inline constexpr const char* ApplicationTitle = "Lumadeck";
+inline constexpr const char* ApplicationHelpFileName = "Lumadeck.chm";
+
+// The text of the default error display: the error's message with a full stop at the end
+// (none is added when it already ends with one).
+std::string ExceptionDisplayText(const std::string& message);
 
 // The default error display: a modal message box titled "Lumadeck" with the error icon and
 // one OK button. Tests may replace how the box is run (the default is exec()).
