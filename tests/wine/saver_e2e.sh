@@ -70,6 +70,34 @@ start_saver() {
   PIDS+=($SAVER)
 }
 
+# start_host FILE X Y WIDTH HEIGHT [TITLE]: a window of the probe program (see wine_probe.cpp);
+# once it is up, HOST is the probe's process and HOST_WINDOW, HOST_X, HOST_Y, HOST_WIDTH and
+# HOST_HEIGHT are its handle and client area. `touch FILE.close` destroys the window, FILE.quit
+# ends the probe.
+start_host() {
+  local file=$1
+  shift
+  wine "$probe" host "$(winpath "$file")" "$@" &
+  HOST=$!
+  PIDS+=($HOST)
+  for _ in $(seq 1 200); do [ -s "$file" ] && break; sleep 0.1; done
+  [ -s "$file" ] || fail "the probe's window ${5:-Preview host} did not open"
+  read -r HOST_WINDOW HOST_X HOST_Y HOST_WIDTH HOST_HEIGHT < <(tr -d '\r' <"$file")
+}
+
+# probe_until EXPECTED PROBE_ARGS...: asks the probe until it answers EXPECTED (at most 30 s);
+# PROBED is the last answer. False when it never did.
+probe_until() {
+  local expected=$1 end=$((SECONDS + 30))
+  shift
+  while [ $SECONDS -le $end ]; do
+    PROBED=$(wine "$probe" "$@" 2>/dev/null | tr -d '\r' || true)
+    [ "$PROBED" = "$expected" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # is_colour FILE X Y COLOUR: the pixel at X, Y has COLOUR (within colour_fraction's 2%).
 is_colour() {
   convert "$1" -crop "1x1+$2+$3" +repage "$TMP_ROOT/pixel.png"
@@ -123,14 +151,10 @@ wait_gone $SAVER 10 "the key x"
 echo "== /s ends when another program's window takes the activation"
 start_saver /s
 wait_for_colour "$TMP_ROOT/s3.png" "$PICTURE" 0.02 60 || fail "/s: the picture did not appear"
-otherfile=$TMP_ROOT/other
-wine "$probe" host "$(winpath "$otherfile")" 10 10 100 80 "Another program" &
-other=$!
-PIDS+=($other)
+start_host "$TMP_ROOT/other" 10 10 100 80 "Another program"
 wait_gone $SAVER 10 "another program's window taking the activation"
-for _ in $(seq 1 200); do [ -s "$otherfile" ] && break; sleep 0.1; done
-touch "$otherfile.close" "$otherfile.quit"
-wait "$other" || true
+touch "$TMP_ROOT/other.close" "$TMP_ROOT/other.quit"
+wait "$HOST" || true
 
 echo "== /a runs the system's password change and ends"
 start_saver /a 1234
@@ -155,63 +179,36 @@ set_value Folder REG_SZ "$(winpath "$TMP_ROOT/pics")"
 
 echo "== /p lives inside the host's window, follows its size and ends when it is destroyed"
 xdotool mousemove 900 700
-hostfile=$TMP_ROOT/host
-wine "$probe" host "$(winpath "$hostfile")" 100 120 320 240 &
-host=$!
-PIDS+=($host)
-for _ in $(seq 1 200); do [ -s "$hostfile" ] && break; sleep 0.1; done
-[ -s "$hostfile" ] || fail "the preview host did not start"
-read -r hwnd hx hy hw hh < <(tr -d '\r' <"$hostfile")
-start_saver /p "$hwnd"
-children=""
-for _ in $(seq 1 120); do
-  children=$(wine "$probe" children "$hwnd" 2>/dev/null | tr -d '\r' || true)
-  [ "$children" = "1 0 0 $hw $hh LumadeckForm" ] && break
-  sleep 0.25
-done
-[ "$children" = "1 0 0 $hw $hh LumadeckForm" ] ||
-  fail "/p: the saver is not a visible child filling the host's client area (got: $children)"
+start_host "$TMP_ROOT/host" 100 120 320 240
+start_saver /p "$HOST_WINDOW"
+probe_until "1 0 0 $HOST_WIDTH $HOST_HEIGHT LumadeckForm" children "$HOST_WINDOW" ||
+  fail "/p: the saver is not a visible child filling the host's client area (got: $PROBED)"
 # Nothing of the show outside the host's window: no full-screen window, no background colour.
 sleep 2
 screenshot "$TMP_ROOT/p.png"
-convert "$TMP_ROOT/p.png" -fill black -draw "rectangle $hx,$hy $((hx + hw - 1)),$((hy + hh - 1))" \
+convert "$TMP_ROOT/p.png" -fill black \
+  -draw "rectangle $HOST_X,$HOST_Y $((HOST_X + HOST_WIDTH - 1)),$((HOST_Y + HOST_HEIGHT - 1))" \
   "$TMP_ROOT/p-outside.png"
 outside=$(colour_fraction "$TMP_ROOT/p-outside.png" "$BACKGROUND")
 at_least 0.0001 "$outside" || fail "/p: the show is drawn outside the host's window ($outside)"
-convert "$TMP_ROOT/p.png" -crop "${hw}x$hh+$hx+$hy" +repage "$TMP_ROOT/p-inside.png"
+convert "$TMP_ROOT/p.png" -crop "${HOST_WIDTH}x$HOST_HEIGHT+$HOST_X+$HOST_Y" +repage \
+  "$TMP_ROOT/p-inside.png"
 inside=$(colour_fraction "$TMP_ROOT/p-inside.png" "$BACKGROUND")
 echo "share of the background colour inside the host's window: $inside"
 # The host's window grows: the preview follows.
-touch "$hostfile.resize"
-for _ in $(seq 1 100); do
-  children=$(wine "$probe" children "$hwnd" 2>/dev/null | tr -d '\r' || true)
-  [ "$children" = "1 0 0 $((hw + 80)) $((hh + 60)) LumadeckForm" ] && break
-  sleep 0.1
-done
-[ "$children" = "1 0 0 $((hw + 80)) $((hh + 60)) LumadeckForm" ] ||
-  fail "/p: the saver did not follow the host window's new size (got: $children)"
-touch "$hostfile.close"
+touch "$TMP_ROOT/host.resize"
+probe_until "1 0 0 $((HOST_WIDTH + 80)) $((HOST_HEIGHT + 60)) LumadeckForm" children "$HOST_WINDOW" ||
+  fail "/p: the saver did not follow the host window's new size (got: $PROBED)"
+touch "$TMP_ROOT/host.close"
 wait_gone $SAVER 10 "the destroyed preview window"
-touch "$hostfile.quit"
-wait "$host" || true
+touch "$TMP_ROOT/host.quit"
+wait "$HOST" || true
 
 echo "== /c disables the window \"Display Properties\" while the settings are open"
-dpfile=$TMP_ROOT/display
-wine "$probe" host "$(winpath "$dpfile")" 700 500 200 100 "Display Properties" &
-display=$!
-PIDS+=($display)
-for _ in $(seq 1 200); do [ -s "$dpfile" ] && break; sleep 0.1; done
-[ -s "$dpfile" ] || fail "the window \"Display Properties\" did not open"
-read -r dphwnd _ < <(tr -d '\r' <"$dpfile")
-[ "$(wine "$probe" enabled "$dphwnd" | tr -d '\r')" = 1 ] || fail "\"Display Properties\" starts disabled"
+start_host "$TMP_ROOT/display" 700 500 200 100 "Display Properties"
+probe_until 1 enabled "$HOST_WINDOW" || fail "\"Display Properties\" starts disabled"
 start_saver /c
-state=1
-for _ in $(seq 1 120); do
-  state=$(wine "$probe" enabled "$dphwnd" 2>/dev/null | tr -d '\r' || true)
-  [ "$state" = 0 ] && break
-  sleep 0.25
-done
-[ "$state" = 0 ] || fail "/c: \"Display Properties\" was not disabled"
+probe_until 0 enabled "$HOST_WINDOW" || fail "/c: \"Display Properties\" was not disabled"
 closed=1
 for _ in $(seq 1 40); do
   wine "$probe" close "$SETTINGS_TITLE" >/dev/null 2>&1 && { closed=0; break; }
@@ -219,10 +216,10 @@ for _ in $(seq 1 40); do
 done
 [ $closed -eq 0 ] || fail "/c: no window \"$SETTINGS_TITLE\" to close"
 wait_gone $SAVER 10 "closing the settings"
-[ "$(wine "$probe" enabled "$dphwnd" | tr -d '\r')" = 1 ] ||
+probe_until 1 enabled "$HOST_WINDOW" ||
   fail "/c: \"Display Properties\" stays disabled after the settings closed"
-touch "$dpfile.close" "$dpfile.quit"
-wait "$display" || true
+touch "$TMP_ROOT/display.close" "$TMP_ROOT/display.quit"
+wait "$HOST" || true
 
 echo "== at 200 % (LogPixels 192) the show is drawn in device pixels: lengths and the mouse rule double"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null
