@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end tests of Lumadeck.scr under Wine on a virtual display (Xvfb), with settings written
 # into Wine's registry by `wine reg add` and pictures made here: the full-screen saver shows a
-# framed picture on the background colour and ends on a key or a mouse movement of 6 pixels but
-# not on 3 pixels, Alt+x or F10; with an empty folder it says so in a message box; the preview
-# lives inside a host program's window and ends when that window is destroyed.
+# framed picture on the background colour and ends on a key, a mouse movement of 6 pixels or
+# another program taking the activation, but not on 3 pixels, Alt+x or F10; with an empty folder
+# it says so in a message box; /a ends after the password change; the preview lives inside a
+# host program's window, follows its size and ends when that window is destroyed; /c disables
+# the window "Display Properties" while it runs; at 200 % the lengths are device pixels.
 # Usage: saver_e2e.sh <Lumadeck.scr> <wine_probe.exe>. One Wine prefix serves every case.
 set -euo pipefail
 scr=$1
@@ -11,30 +13,11 @@ probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../dist/lib.sh
 source "$here/../dist/lib.sh"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
 
-command -v wine >/dev/null 2>&1 || { echo "wine is not installed"; exit $SKIP; }
-command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit $SKIP; }
-
-start_xvfb 1024x768 -noreset
 started=$SECONDS
-# The prefix of the Windows test run (scripts/wine-ctest.sh) when there is one, else one of
-# our own. Either way its programs start afresh on this display and end before it goes; with
-# LUMADECK_E2E_KEEP set to a folder, the screenshots are kept there.
-if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
-  wineserver -k >/dev/null 2>&1 || true
-else
-  export WINEPREFIX=$TMP_ROOT/wine
-  mkdir -p "$WINEPREFIX"
-fi
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-keep() { [ -z "${LUMADECK_E2E_KEEP:-}" ] || cp "$TMP_ROOT"/*.png "$LUMADECK_E2E_KEEP/" 2>/dev/null || true; }
-trap 'keep; wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
-# One server for the whole run, instead of one per program started.
-wineserver -p
-wine wineboot -i >/dev/null 2>&1 || true
-# Settings of earlier tests in the prefix do not count.
-wine reg delete 'HKCU\Software\Lumadeck' /f >/dev/null 2>&1 || true
-echo "wine prefix ready after $((SECONDS - started)) s"
+start_wine_display
 
 # The picture and the colours the screen is searched for.
 BACKGROUND='#208040' # Color 0x00408020 (0x00BBGGRR)
@@ -43,31 +26,10 @@ FRAME='#FFFFFF'
 # The title of the window /c opens.
 SETTINGS_TITLE=Information
 
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
-set_value() { wine reg add 'HKCU\Software\Lumadeck' /v "$1" /t "$2" /d "$3" /f >/dev/null; }
-
-# wait_gone PID SECONDS NAME: the process ends within SECONDS (a hang guard), with status 0.
-wait_gone() {
-  local end=$((SECONDS + $2)) status=0
-  while kill -0 "$1" 2>/dev/null; do
-    [ $SECONDS -le $end ] || fail "$3: Lumadeck.scr still runs after $2 s"
-    sleep 0.1
-  done
-  wait "$1" 2>/dev/null || status=$?
-  [ $status -eq 0 ] || fail "$3: Lumadeck.scr ended with status $status"
-}
-
 # still_running PID NAME: the process has not ended after the input given (a second to act).
 still_running() {
   sleep 1
   kill -0 "$1" 2>/dev/null || fail "$2 ended the saver"
-}
-
-# start_saver ARGS...: Lumadeck.scr in the background; its process id is in SAVER.
-start_saver() {
-  wine "$scr" "$@" &
-  SAVER=$!
-  PIDS+=($SAVER)
 }
 
 # start_host FILE X Y WIDTH HEIGHT [TITLE]: a window of the probe program (see wine_probe.cpp);
