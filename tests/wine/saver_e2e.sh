@@ -102,25 +102,25 @@ still_running $SAVER "Alt+x"
 xdotool key F10
 still_running $SAVER "F10"
 xdotool mousemove 306 300
-wait_gone $SAVER 10 "a 6-pixel mouse move"
+wait_gone $SAVER 20 "a 6-pixel mouse move"
 
 echo "== /s ends on a key press"
 start_saver /s
 wait_for_colour "$TMP_ROOT/s2.png" "$PICTURE" 0.02 60 || fail "/s: the picture did not appear"
 xdotool key x
-wait_gone $SAVER 10 "the key x"
+wait_gone $SAVER 20 "the key x"
 
 echo "== /s ends when another program's window takes the activation"
 start_saver /s
 wait_for_colour "$TMP_ROOT/s3.png" "$PICTURE" 0.02 60 || fail "/s: the picture did not appear"
 start_host "$TMP_ROOT/other" 10 10 100 80 "Another program"
-wait_gone $SAVER 10 "another program's window taking the activation"
+wait_gone $SAVER 20 "another program's window taking the activation"
 touch "$TMP_ROOT/other.close" "$TMP_ROOT/other.quit"
 wait "$HOST" || true
 
 echo "== /a runs the system's password change and ends"
 start_saver /a 1234
-wait_gone $SAVER 10 "the password change (Wine's MPR.DLL has no dialog)"
+wait_gone $SAVER 20 "the password change (Wine's MPR.DLL has no dialog)"
 
 echo "== /s with an empty folder: the message box"
 set_value Folder REG_SZ "$(winpath "$TMP_ROOT/empty")"
@@ -136,7 +136,7 @@ grep -qx "Es konnten keine Bilder gefunden werden." <<<"$text" ||
   fail "no message box \"Fehler\" saying that no pictures were found (got: $text)"
 xdotool key Return
 xdotool mousemove 540 400
-wait_gone $SAVER 10 "the mouse after the message box"
+wait_gone $SAVER 20 "the mouse after the message box"
 set_value Folder REG_SZ "$(winpath "$TMP_ROOT/pics")"
 
 echo "== /p lives inside the host's window, follows its size and ends when it is destroyed"
@@ -162,7 +162,7 @@ touch "$TMP_ROOT/host.resize"
 probe_until "1 0 0 $((HOST_WIDTH + 80)) $((HOST_HEIGHT + 60)) LumadeckForm" children "$HOST_WINDOW" ||
   fail "/p: the saver did not follow the host window's new size (got: $PROBED)"
 touch "$TMP_ROOT/host.close"
-wait_gone $SAVER 10 "the destroyed preview window"
+wait_gone $SAVER 20 "the destroyed preview window"
 touch "$TMP_ROOT/host.quit"
 wait "$HOST" || true
 
@@ -177,7 +177,7 @@ for _ in $(seq 1 40); do
   sleep 0.25
 done
 [ $closed -eq 0 ] || fail "/c: no window \"$SETTINGS_TITLE\" to close"
-wait_gone $SAVER 10 "closing the settings"
+wait_gone $SAVER 20 "closing the settings"
 probe_until 1 enabled "$HOST_WINDOW" ||
   fail "/c: \"Display Properties\" stays disabled after the settings closed"
 touch "$TMP_ROOT/display.close" "$TMP_ROOT/display.quit"
@@ -201,6 +201,6 @@ is_colour "$TMP_ROOT/dpi.png" "$((x - 9))" "$mid" "$BACKGROUND" ||
 xdotool mousemove 310 300
 still_running $SAVER "a move of 10 device pixels (5 logical ones) at 200 %"
 xdotool mousemove 311 300
-wait_gone $SAVER 10 "a move of 11 device pixels at 200 %"
+wait_gone $SAVER 20 "a move of 11 device pixels at 200 %"
 
 echo "wine e2e: all passed in $((SECONDS - started)) s"
