@@ -54,7 +54,7 @@ int TOptionsWindow::ControlId(TOptionsControl control) {
     return FirstControlId + static_cast<int>(control);
 }
 
-TOptionsWindow::TOptionsWindow(HWND owner) {
+TOptionsWindow::TOptionsWindow(HWND owner, std::shared_ptr<THelpEngine> helpEngine) {
     static const ATOM registered = [] {
         WNDCLASSEXW type{};
         type.cbSize = sizeof type;
@@ -88,7 +88,7 @@ TOptionsWindow::TOptionsWindow(HWND owner) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 
     CreateControls();
-    FHelp = std::make_unique<TWinHelpRouter>(FHandle);
+    FHelp = std::make_unique<TWinHelpRouter>(FHandle, std::move(helpEngine));
     FRules = std::make_unique<TOptionsDialog>(*this);
 }
 

@@ -15,12 +15,13 @@
 namespace lumadeck {
 
 class TControlBox;
+class THelpEngine;
 class TWinHelpRouter;
 
 class TOptionsWindow : public TOptionsView {
 public:
     // Creates the window, hidden, owned by `owner` (may be null), centred on the screen.
-    explicit TOptionsWindow(HWND owner);
+    explicit TOptionsWindow(HWND owner, std::shared_ptr<THelpEngine> helpEngine = nullptr);
     ~TOptionsWindow() override;
     TOptionsWindow(const TOptionsWindow&) = delete;
     TOptionsWindow& operator=(const TOptionsWindow&) = delete;
