@@ -8,11 +8,25 @@ shift
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/lumadeck-wine.XXXXXX")
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$prefix"
 }
 trap cleanup EXIT
+
+# The tests' windows (the dialogs, the saver) show on a virtual display of their own. The
+# prefix's desktop is made on the display of its first program, so the display is there
+# before the prefix is set up.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$prefix/display" \
+  >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$prefix/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(cat "$prefix/display")"
 
 # A new prefix takes a while to set up; doing it first keeps that out of the first test's time.
 wine wineboot -i >/dev/null 2>&1 || true

@@ -6,8 +6,8 @@
 #include "saverhost/ForeignWindow.h"
 #include "saverhost/SaverInput.h"
 #include "saverhost/ScreenSaver.h"
-#include "ui/HTMLhelpRouter.h"
-#include "ui/OptionsPanel.h"
+#include "ui/qt/HTMLhelpRouter.h"
+#include "ui/qt/OptionsPanel.h"
 #include "util/Random.h"
 
 #include <QCloseEvent>

@@ -140,10 +140,16 @@ void TOptionsWindow::CreateControl(const TControlLayout& layout, bool visible) {
     case K::CheckBox:
         FWindows[Index(layout.Id)] = make(L"BUTTON", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX);
         break;
-    case K::RadioButton:
-        // The rules keep the pairs: a click checks the button and unchecks its partner.
-        FWindows[Index(layout.Id)] = make(L"BUTTON", WS_TABSTOP | WS_GROUP | BS_RADIOBUTTON);
+    case K::RadioButton: {
+        // The rules keep the pairs: a click checks the button and unchecks its partner. A pair
+        // made one after the other is one group: Tab goes to its checked button, the arrow keys
+        // between the two.
+        const auto partner = RadioPartner(layout.Id);
+        const bool second = partner && FLastMade == *partner;
+        FWindows[Index(layout.Id)] =
+            make(L"BUTTON", WS_TABSTOP | (second ? 0 : WS_GROUP) | BS_RADIOBUTTON);
         break;
+    }
     case K::Button:
         FWindows[Index(layout.Id)] =
             make(L"BUTTON", WS_TABSTOP | WS_GROUP |
@@ -174,6 +180,7 @@ void TOptionsWindow::CreateControl(const TControlLayout& layout, bool visible) {
     case K::Panel:
         break;
     }
+    FLastMade = layout.Id;
     if (box) {
         if (!visible) ShowWindow(box->Handle(), SW_HIDE);
         FWindows[Index(layout.Id)] = box->Handle();

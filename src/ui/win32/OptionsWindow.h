@@ -87,6 +87,7 @@ private:
     std::unique_ptr<TWinHelpRouter> FHelp;
     std::unique_ptr<TOptionsDialog> FRules;
     bool FStored = false;
+    TOptionsControl FLastMade = TOptionsControl::Options; // while the controls are made
 };
 
 } // namespace lumadeck

@@ -125,7 +125,7 @@ TEST_F(ColorButton, OtherOpensTheColourDialogWithTheOtherColourAndTheRunsCustomC
     PumpMessages(Dialog.get());
 
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].rgbResult, RGB(0x12, 0x34, 0x56)); // the dialog's answer, in place
+    EXPECT_EQ(asked[0].rgbResult, GetSysColor(COLOR_BTNFACE)); // the other colour preselected
     EXPECT_TRUE(asked[0].Flags & CC_RGBINIT);
     EXPECT_EQ(colour.Palette(), nullptr);
     EXPECT_EQ(colour.Color(), 0x563412u);

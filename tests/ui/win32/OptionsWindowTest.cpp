@@ -130,9 +130,13 @@ std::optional<TOptionsControl> ControlOf(const TOptionsWindow& dialog, HWND wind
 
 TEST_F(OptionsWindow, TabVisitsTheControlsInTheDesignedOrder) {
     Open();
+    // The enabled controls of the table's order; of a radio pair the checked button only.
     std::vector<TOptionsControl> expected;
-    for (TOptionsControl control : OptionsTabOrder())
-        if (Enabled(control)) expected.push_back(control);
+    for (TOptionsControl control : OptionsTabOrder()) {
+        const bool uncheckedRadio =
+            LayoutOf(control).Kind == TControlKind::RadioButton && !Dialog->Checked(control);
+        if (Enabled(control) && !uncheckedRadio) expected.push_back(control);
+    }
 
     std::vector<TOptionsControl> visited;
     HWND first = GetNextDlgTabItem(Dialog->Handle(), nullptr, FALSE);
@@ -145,7 +149,10 @@ TEST_F(OptionsWindow, TabVisitsTheControlsInTheDesignedOrder) {
         at = GetNextDlgTabItem(Dialog->Handle(), at, FALSE);
         if (at == first) break;
     }
-    ASSERT_EQ(visited.size(), expected.size());
+    std::string seen;
+    for (TOptionsControl control : visited)
+        seen += std::string(LayoutOf(control).Name) + " ";
+    ASSERT_EQ(visited.size(), expected.size()) << seen;
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(LayoutOf(visited[i]).Name, std::string(LayoutOf(expected[i]).Name)) << i;
 }

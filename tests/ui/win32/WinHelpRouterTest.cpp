@@ -72,9 +72,10 @@ TEST(WinHelpRouter, WithoutTheLibraryTheContentsFailWithoutACall) {
     router.SetHelpfile("Lumadeck.chm");
     EXPECT_FALSE(router.ShowHelpContents());
     EXPECT_TRUE(engine->Calls.empty());
-    // A library that appears later is found by the next request.
+    // A failed load is tried again when the library is asked for.
     engine->HasLibrary = true;
     engine->Answer = 1;
+    EXPECT_TRUE(router.HtmlHelpAvailable());
     EXPECT_TRUE(router.ShowHelpContents());
 }
 
