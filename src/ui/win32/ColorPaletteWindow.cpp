@@ -3,6 +3,7 @@
 #include "ui/ColorPalette.h"
 #include "ui/win32/ColorButton.h"
 #include "ui/win32/DialogFonts.h"
+#include "ui/win32/ObjectWindow.h"
 #include "ui/win32/WindowText.h"
 #include "util/win32/WideText.h"
 
@@ -23,18 +24,7 @@ constexpr int PaletteHeight = OtherTop + ButtonHeight + Margin;
 } // namespace
 
 TColorPaletteWindow::TColorPaletteWindow(TColorButton& owner, HFONT font) : FOwner(owner) {
-    static const ATOM registered = [] {
-        WNDCLASSEXW type{};
-        type.cbSize = sizeof type;
-        type.style = CS_DROPSHADOW;
-        type.lpfnWndProc = &TColorPaletteWindow::StaticWindowProc;
-        type.hInstance = GetModuleHandleW(nullptr);
-        type.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        type.lpszClassName = PaletteClassName;
-        return RegisterClassExW(&type);
-    }();
-    (void)registered;
+    RegisterObjectClass(PaletteClassName, &ObjectWindowProc<TColorPaletteWindow>, CS_DROPSHADOW);
 
     const UINT dpi = WindowDpi(owner.Handle());
     RECT frame{0, 0, Scaled(PaletteWidth, dpi), Scaled(PaletteHeight, dpi)};
@@ -186,20 +176,6 @@ LRESULT TColorPaletteWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         break;
     }
     return DefWindowProcW(FHandle, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TColorPaletteWindow::StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                                       LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<TColorPaletteWindow*>(
-            reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->FHandle = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (auto* self =
-            reinterpret_cast<TColorPaletteWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-        return self->WindowProc(message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 } // namespace lumadeck

@@ -25,8 +25,7 @@ public:
 
 private:
     TColorPaletteWindow(TColorButton& owner, HFONT font);
-    static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam);
+    template <class T> friend LRESULT CALLBACK ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint(HDC dc) const;
     TColor SwatchColor(int index) const;

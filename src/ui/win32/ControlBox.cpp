@@ -1,24 +1,12 @@
 #include "ui/win32/ControlBox.h"
 
+#include "ui/win32/ObjectWindow.h"
+
 namespace lumadeck {
 
 namespace {
 
 constexpr wchar_t BoxClassName[] = L"LumadeckControlBox";
-
-ATOM RegisterBoxClass(WNDPROC procedure) {
-    static const ATOM atom = [procedure] {
-        WNDCLASSEXW type{};
-        type.cbSize = sizeof type;
-        type.lpfnWndProc = procedure;
-        type.hInstance = GetModuleHandleW(nullptr);
-        type.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        type.lpszClassName = BoxClassName;
-        return RegisterClassExW(&type);
-    }();
-    return atom;
-}
 
 BOOL CALLBACK EnablePart(HWND part, LPARAM enabled) {
     EnableWindow(part, enabled != 0);
@@ -28,7 +16,7 @@ BOOL CALLBACK EnablePart(HWND part, LPARAM enabled) {
 } // namespace
 
 TControlBox::TControlBox(HWND parent, int id, const RECT& rect) : FId(id) {
-    RegisterBoxClass(&TControlBox::StaticWindowProc);
+    RegisterObjectClass(BoxClassName, &ObjectWindowProc<TControlBox>);
     FHandle = CreateWindowExW(
         WS_EX_CONTROLPARENT, BoxClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left,
         rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
@@ -80,19 +68,6 @@ LRESULT TControlBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         return DefWindowProcW(FHandle, message, wParam, lParam);
     }
-}
-
-LRESULT CALLBACK TControlBox::StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* box =
-            static_cast<TControlBox*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        box->FHandle = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
-    }
-    if (auto* box = reinterpret_cast<TControlBox*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-        return box->WindowProc(message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 } // namespace lumadeck

@@ -2,6 +2,7 @@
 
 #include "ui/win32/DialogFonts.h"
 #include "ui/win32/Logo.h"
+#include "ui/win32/ObjectWindow.h"
 #include "ui/win32/WindowText.h"
 #include "util/Errors.h"
 #include "util/win32/WideText.h"
@@ -21,17 +22,7 @@ std::size_t Index(TInfoControl control) {
 } // namespace
 
 TInfoWindow::TInfoWindow(HWND owner) : FOwner(owner) {
-    static const ATOM registered = [] {
-        WNDCLASSEXW type{};
-        type.cbSize = sizeof type;
-        type.lpfnWndProc = &TInfoWindow::StaticWindowProc;
-        type.hInstance = GetModuleHandleW(nullptr);
-        type.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        type.lpszClassName = InfoClassName;
-        return RegisterClassExW(&type);
-    }();
-    (void)registered;
+    RegisterObjectClass(InfoClassName, &ObjectWindowProc<TInfoWindow>);
 
     FHandle = CreateWindowExW(InfoExStyle, InfoClassName, WideFromUtf8(InfoFormCaption).c_str(),
                               InfoStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr,
@@ -39,17 +30,7 @@ TInfoWindow::TInfoWindow(HWND owner) : FOwner(owner) {
     if (!FHandle) throw Error("Das Fenster Info konnte nicht erstellt werden");
     const UINT dpi = WindowDpi(FHandle);
 
-    // Centred on the screen.
-    RECT frame{0, 0, Scaled(InfoFormWidth, dpi), Scaled(InfoFormHeight, dpi)};
-    AdjustWindowRectEx(&frame, InfoStyle, FALSE, InfoExStyle);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(owner ? owner : FHandle, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    SetWindowPos(FHandle, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceCentred(FHandle, owner, Scaled(InfoFormWidth, dpi), Scaled(InfoFormHeight, dpi));
 
     FLogo = LoadLogoBitmap();
     for (const TInfoLayout& layout : InfoLayout) {
@@ -92,18 +73,7 @@ void TInfoWindow::ShowModal() {
     FOwnerDisabled = FOwner && IsWindowEnabled(FOwner);
     if (FOwnerDisabled) EnableWindow(FOwner, FALSE);
     Show();
-    MSG message;
-    while (IsOpen()) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        if (got < 0) break;
-        if (IsDialogMessageW(FHandle, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    RunWhileOpen(FHandle, [this](MSG& message) { return IsDialogMessageW(FHandle, &message); });
     Close();
 }
 
@@ -205,19 +175,6 @@ LRESULT TInfoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(FHandle, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TInfoWindow::StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<TInfoWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->FHandle = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (auto* self = reinterpret_cast<TInfoWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-        return self->WindowProc(message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 } // namespace lumadeck

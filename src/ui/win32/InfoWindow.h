@@ -38,8 +38,7 @@ public:
     std::function<void(TInfoLink link, const std::string& labelText)> OpenLink;
 
 private:
-    static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam);
+    template <class T> friend LRESULT CALLBACK ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     void DrawLogo(const DRAWITEMSTRUCT& item) const;
     void Click(TInfoLink link);

@@ -6,6 +6,7 @@
 #include "ui/win32/FileNameBox.h"
 #include "ui/win32/FolderBox.h"
 #include "ui/win32/InfoWindow.h"
+#include "ui/win32/ObjectWindow.h"
 #include "ui/win32/SpinBox.h"
 #include "ui/win32/WinHelpRouter.h"
 #include "ui/win32/WindowText.h"
@@ -55,19 +56,9 @@ int TOptionsWindow::ControlId(TOptionsControl control) {
 }
 
 TOptionsWindow::TOptionsWindow(HWND owner, std::shared_ptr<THelpEngine> helpEngine) {
-    static const ATOM registered = [] {
-        WNDCLASSEXW type{};
-        type.cbSize = sizeof type;
-        type.lpfnWndProc = &TOptionsWindow::StaticWindowProc;
-        type.hInstance = GetModuleHandleW(nullptr);
-        type.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        // Panels and labels have the button-face colour, and the panel fills the whole form.
-        type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        type.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-        type.lpszClassName = OptionsClassName;
-        return RegisterClassExW(&type);
-    }();
-    (void)registered;
+    // The program's icon (resource 1) in the title bar.
+    RegisterObjectClass(OptionsClassName, &ObjectWindowProc<TOptionsWindow>, 0,
+                        LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)));
 
     FHandle = CreateWindowExW(
         OptionsExStyle, OptionsClassName, WideFromUtf8(OptionsInitialCaption).c_str(), OptionsStyle,
@@ -75,17 +66,8 @@ TOptionsWindow::TOptionsWindow(HWND owner, std::shared_ptr<THelpEngine> helpEngi
     if (!FHandle) throw Error("Das Fenster der Optionen konnte nicht erstellt werden");
     FDpi = WindowDpi(FHandle);
 
-    // The client area of the panel's size, centred on the work area of the screen.
-    RECT frame{0, 0, Scaled(OptionsFormWidth, FDpi), Scaled(OptionsFormHeight, FDpi)};
-    AdjustWindowRectEx(&frame, OptionsStyle, FALSE, OptionsExStyle);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(owner ? owner : FHandle, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    SetWindowPos(FHandle, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // The client area of the panel's size, centred on the screen.
+    PlaceCentred(FHandle, owner, Scaled(OptionsFormWidth, FDpi), Scaled(OptionsFormHeight, FDpi));
 
     CreateControls();
     FHelp = std::make_unique<TWinHelpRouter>(FHandle, std::move(helpEngine));
@@ -233,18 +215,7 @@ bool TOptionsWindow::PreTranslate(MSG& message) {
 }
 
 bool TOptionsWindow::RunUntilClosed() {
-    MSG message;
-    while (IsOpen()) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(message.wParam)); // for the loop around this one
-            break;
-        }
-        if (got < 0) break;
-        if (PreTranslate(message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    RunWhileOpen(FHandle, [this](MSG& message) { return PreTranslate(message); });
     return FStored;
 }
 
@@ -417,19 +388,6 @@ LRESULT TOptionsWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(FHandle, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TOptionsWindow::StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                                  LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<TOptionsWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->FHandle = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (auto* self = reinterpret_cast<TOptionsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-        return self->WindowProc(message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 } // namespace lumadeck

@@ -72,8 +72,7 @@ public:
     std::function<void()> RunInfoDialog;
 
 private:
-    static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam);
+    template <class T> friend LRESULT CALLBACK ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void CreateControl(const TControlLayout& layout, bool visible);
