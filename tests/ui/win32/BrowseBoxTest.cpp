@@ -26,21 +26,10 @@ TEST(FileNameBoxFilter, BecomesTheOpenFileDialogsPairsOfTexts) {
         EXPECT_TRUE(TFileNameBox::DialogFilter(filter) == expected) << filter;
 }
 
-class BrowseBox : public Win32DialogTest {
+class BrowseBox : public ShownOptionsDialogTest {
 protected:
-    void SetUp() override {
-        Win32DialogTest::SetUp();
-        Dialog = std::make_unique<TOptionsWindow>(nullptr);
-        Dialog->Show();
-        PumpMessages(Dialog.get());
-    }
-    void TearDown() override {
-        Dialog.reset();
-        Win32DialogTest::TearDown();
-    }
     TFileNameBox& TextureBox() const { return *dynamic_cast<TFileNameBox*>(Dialog->Box(Texture)); }
     TFolderBox& FolderBox() const { return *dynamic_cast<TFolderBox*>(Dialog->Box(Folder)); }
-    std::unique_ptr<TOptionsWindow> Dialog;
 };
 
 TEST_F(BrowseBox, TheTextureDialogHasTheGermanTitleTheFilterAndATickedReadOnlyBox) {

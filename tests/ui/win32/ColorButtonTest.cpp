@@ -14,18 +14,8 @@ namespace {
 using namespace test;
 using enum TOptionsControl;
 
-class ColorButton : public Win32DialogTest {
+class ColorButton : public ShownOptionsDialogTest {
 protected:
-    void SetUp() override {
-        Win32DialogTest::SetUp();
-        Dialog = std::make_unique<TOptionsWindow>(nullptr);
-        Dialog->Show();
-        PumpMessages(Dialog.get());
-    }
-    void TearDown() override {
-        Dialog.reset();
-        Win32DialogTest::TearDown();
-    }
     TColorButton& Button(TOptionsControl control) const {
         return *dynamic_cast<TColorButton*>(Dialog->Box(control));
     }
@@ -42,7 +32,6 @@ protected:
         SendMessageW(palette->Handle(), WM_LBUTTONUP, 0, at);
         PumpMessages(Dialog.get());
     }
-    std::unique_ptr<TOptionsWindow> Dialog;
 };
 
 TEST_F(ColorButton, AClickDropsThePaletteBelowAndASwatchChoosesItsColour) {

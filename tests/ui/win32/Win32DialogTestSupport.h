@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ole2.h>
 #include <string>
 #include <windows.h>
@@ -71,6 +72,22 @@ protected:
         PumpMessages();
         RemoveStoredSettings();
     }
+};
+
+// Each test starts with the options dialog shown, on the defaults.
+class ShownOptionsDialogTest : public Win32DialogTest {
+protected:
+    void SetUp() override {
+        Win32DialogTest::SetUp();
+        Dialog = std::make_unique<TOptionsWindow>(nullptr);
+        Dialog->Show();
+        PumpMessages(Dialog.get());
+    }
+    void TearDown() override {
+        Dialog.reset();
+        Win32DialogTest::TearDown();
+    }
+    std::unique_ptr<TOptionsWindow> Dialog;
 };
 
 } // namespace lumadeck::test
