@@ -1,6 +1,6 @@
 #include "ui/win32/FolderBox.h"
 
-#include "util/FileUtils.h"
+#include "ui/FolderBoxRules.h"
 #include "util/win32/WideText.h"
 
 // clang-format off
@@ -74,17 +74,15 @@ bool TFolderBox::BrowseForFolder(HWND owner, TFolderDialogRequest& request) {
 }
 
 void TFolderBox::ButtonClick() {
-    TFolderDialogRequest request{FDialogCaption, FDialogTitle, Text()};
-    if (request.Selection.empty() && !FInitialDir.empty()) request.Selection = FInitialDir;
-    if (!FolderExists(request.Selection)) request.Selection.clear();
-
+    TFolderDialogRequest request{FDialogCaption, FDialogTitle,
+                                 FolderDialogStart(Text(), FInitialDir)};
     const HWND owner = GetAncestor(Handle(), GA_ROOT);
     const bool go = RunDialog ? RunDialog(owner, request) : BrowseForFolder(owner, request);
     SetFocus(Edit());
-    if (!go) return;
-    SetText(request.Selection);
-    if (!request.Selection.empty() && FolderExists(request.Selection))
-        FInitialDir = request.Selection;
+    const TFolderBoxState after =
+        FolderAfterDialog(TFolderBoxState{Text(), FInitialDir}, request.Selection, go);
+    if (after.Text != Text()) SetText(after.Text);
+    FInitialDir = after.InitialDir;
 }
 
 } // namespace lumadeck
