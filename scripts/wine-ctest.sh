@@ -11,7 +11,7 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$prefix"
 }
 trap cleanup EXIT
@@ -30,4 +30,7 @@ export DISPLAY=":$(cat "$prefix/display")"
 
 # A new prefix takes a while to set up; doing it first keeps that out of the first test's time.
 wine wineboot -i >/dev/null 2>&1 || true
+# The display has no window manager, which Wine would leave the activation and focus of its
+# windows to (and wait for, at every window shown): Wine handles them itself, as Windows does.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 ctest --test-dir "$dir" --output-on-failure --timeout 600 "$@"

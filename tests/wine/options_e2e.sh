@@ -29,17 +29,15 @@ fi
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # With LUMADECK_E2E_KEEP set to a folder, the screenshots are kept there.
 keep() { [ -z "${LUMADECK_E2E_KEEP:-}" ] || cp "$TMP_ROOT"/*.png "$LUMADECK_E2E_KEEP/" 2>/dev/null || true; }
-restore_managed() { :; }
-trap 'keep; restore_managed; wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
+trap 'keep; wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
 wineserver -p
 wine wineboot -i >/dev/null 2>&1 || true
 wine reg delete 'HKCU\Software\Lumadeck' /f >/dev/null 2>&1 || true
 # Xvfb has no window manager, which Wine leaves activation, keyboard focus and the drop-down
 # palette's clicks to for the windows it lets a window manager handle. Unmanaged, Wine does all
-# of that itself, as Windows does (and draws the title bars). Put back at the end, as the
-# prefix may serve other tests.
+# of that itself, as Windows does (and draws the title bars). The Windows test run's prefix is
+# set so already; in a prefix of our own the setting is made here.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
-restore_managed() { wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true; }
 echo "wine prefix ready after $((SECONDS - started)) s"
 
 TITLE='Lumadeck 2.1 Optionen'
