@@ -24,7 +24,7 @@ BACKGROUND='#208040' # Color 0x00408020 (0x00BBGGRR)
 PICTURE='#D02020'
 FRAME='#FFFFFF'
 # The title of the window /c opens.
-SETTINGS_TITLE=Information
+SETTINGS_TITLE='Lumadeck 2.1 Optionen'
 
 # still_running PID NAME: the process has not ended after the input given (a second to act).
 still_running() {

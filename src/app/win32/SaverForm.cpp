@@ -10,6 +10,7 @@
 #include "saverhost/win32/Win32HostForm.h"
 #include "saverhost/win32/WindowsSaverSystem.h"
 #include "slideshow/SlideShow.h"
+#include "ui/win32/OptionsDialogEntry.h"
 #include "util/Errors.h"
 #include "util/Random.h"
 #include "util/win32/WideText.h"
@@ -85,7 +86,11 @@ TSaverForm::TSaverForm(std::vector<std::string> Args, std::shared_ptr<WindowMess
     const auto form = reinterpret_cast<TWindowHandle>(FWindow);
     FHostForm = std::make_unique<TWin32HostForm>(form);
     FSystem = std::make_shared<WindowsSaverSystem>(form);
+    // The options dialog, a window of its own, is the form's configuration panel.
+    FOptionsPanel = FHostForm->AddPanel("Options", TSize{kClientWidth, kClientHeight});
     scr = std::make_unique<TScreenSaver>(FHostForm.get(), std::move(Args), FSystem);
+    scr->ConfigurationBoxStyle = cbsPanel;
+    scr->ConfigurationBoxPanel = FOptionsPanel;
     scr->ConfigurationBoxMessage = "Lumadeck";
     scr->OnPreviewActive = [this](TScreenSaver* s) { scrPreviewActive(s); };
     scr->OnMainSaverActive = [this](TScreenSaver* s) { scrMainSaverActive(s); };
@@ -104,6 +109,12 @@ TSaverForm::~TSaverForm() {
 }
 
 int TSaverForm::Run() {
+    if (FHostForm->PanelVisible(FOptionsPanel)) {
+        // Configuration: the options dialog is shown in the form's place and runs until OK,
+        // Cancel or its close box ends it, which ends the program.
+        ShowOptionsDialog(nullptr);
+        return 0;
+    }
     if (FWindow && !FClosing) {
         ShowWindow(FWindow, SW_SHOW);
         if (FFilter.Installed()) SetForegroundWindow(FWindow);

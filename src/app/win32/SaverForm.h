@@ -1,9 +1,11 @@
 #pragma once
 // The program's one form on Windows: the saver window in the full-screen and preview modes
-// (the slideshow's surface presented on it). It owns the screen-saver host `scr`, which it
+// (the slideshow's surface presented on it); in configuration mode the options dialog takes
+// its place. It owns the screen-saver host `scr`, which it
 // drives as its host form; the saver run (RunSaver and the input filter that ends the
 // full-screen saver) lives here.
 #include "platform/Geometry.h"
+#include "saverhost/HostForm.h"
 #include "saverhost/SaverInput.h"
 
 #include <memory>
@@ -67,6 +69,7 @@ private:
     HWND FWindow = nullptr;
     std::shared_ptr<WindowMessageBridge> FBridge;
     std::unique_ptr<TWin32HostForm> FHostForm;
+    TPanelHandle FOptionsPanel = 0;
     std::shared_ptr<WindowsSaverSystem> FSystem;
     std::shared_ptr<Surface> FSurface;
     std::unique_ptr<TSlideShow> FSlideShow;
