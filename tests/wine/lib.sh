@@ -18,12 +18,17 @@ start_wine_display() {
     mkdir -p "$WINEPREFIX"
   fi
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  trap 'keep_screenshots; wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
+  trap 'keep_screenshots; restore_prefix; wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
   # One server for the whole run, instead of one per program started.
   wineserver -p
   wine wineboot -i >/dev/null 2>&1 || true
   wine reg delete 'HKCU\Software\Lumadeck' /f >/dev/null 2>&1 || true
   echo "wine prefix ready after $((SECONDS - started)) s"
+}
+
+# The prefix may serve other tests after this one: the screen's scale goes back to its default.
+restore_prefix() {
+  wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
 }
 
 keep_screenshots() {
