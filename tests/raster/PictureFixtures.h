@@ -1,6 +1,7 @@
 #pragma once
 // Picture files made by the tests themselves: JPEGs and bitmaps from the shared test support,
-// GIFs with giflib's encoder, so each test shows exactly what it feeds in.
+// GIFs with giflib's encoder (on Windows with a writer of the tests' own), so each test shows
+// exactly what it feeds in.
 #include "PictureWriters.h"
 #include "TempDir.h"
 #include "platform/PixelImage.h"
@@ -38,8 +39,12 @@ struct GifFrame {
     bool Interlace = false;
     std::vector<uint32_t> LocalPalette{}; // 0xRRGGBB, a power of two entries; empty for none
 };
-// A GIF89a file; palette (0xRRGGBB, a power of two entries) is the global colour table
-// (none when empty).
+// The order in which a GIF stores the rows of a frame: top to bottom, or in the four passes of
+// interlace.
+std::vector<int> GifRowOrder(int height, bool interlace);
+
+// A GIF89a file (giflib's encoder; on Windows a writer of the tests' own); palette (0xRRGGBB, a
+// power of two entries) is the global colour table (none when empty).
 Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& palette,
                 const std::vector<GifFrame>& frames);
 

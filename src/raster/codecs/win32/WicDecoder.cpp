@@ -238,28 +238,40 @@ void ConvertToBgra(const Format& format, Session& s, IWICBitmapSource* source,
           "Farbumwandlung");
 }
 
-// GIF: the first frame on a canvas of the logical screen size, the rest transparent.
-PixelImage ComposeOnScreen(const Format& format, Session& s, const DecodeOptions& options) {
-    uint32_t screenWidth = s.width, screenHeight = s.height, left = 0, top = 0;
+// Where the first frame lies on the logical screen, and the screen's size.
+struct Screen {
+    uint32_t Width = 0, Height = 0, Left = 0, Top = 0;
+};
+
+Screen ScreenOf(Session& s) {
+    Screen screen{s.width, s.height, 0, 0};
     {
         Com<IWICMetadataQueryReader> reader;
         if (SUCCEEDED(s.decoder->GetMetadataQueryReader(reader.Out()))) {
-            s.ReadNumber(reader.Get(), L"/logscrdesc/Width", screenWidth);
-            s.ReadNumber(reader.Get(), L"/logscrdesc/Height", screenHeight);
+            s.ReadNumber(reader.Get(), L"/logscrdesc/Width", screen.Width);
+            s.ReadNumber(reader.Get(), L"/logscrdesc/Height", screen.Height);
         }
     }
     {
         Com<IWICMetadataQueryReader> reader;
         if (SUCCEEDED(s.frame->GetMetadataQueryReader(reader.Out()))) {
-            s.ReadNumber(reader.Get(), L"/imgdesc/Left", left);
-            s.ReadNumber(reader.Get(), L"/imgdesc/Top", top);
+            s.ReadNumber(reader.Get(), L"/imgdesc/Left", screen.Left);
+            s.ReadNumber(reader.Get(), L"/imgdesc/Top", screen.Top);
         }
     }
-    if (screenWidth == 0 || screenHeight == 0) {
+    if (screen.Width == 0 || screen.Height == 0) {
         // A file without a screen size: the screen is what the frame covers.
-        screenWidth = left + s.width;
-        screenHeight = top + s.height;
+        screen.Width = screen.Left + s.width;
+        screen.Height = screen.Top + s.height;
     }
+    return screen;
+}
+
+// GIF: the first frame on a canvas of the logical screen size, the rest transparent.
+PixelImage ComposeOnScreen(const Format& format, Session& s, const DecodeOptions& options) {
+    const Screen screen = ScreenOf(s);
+    const uint32_t screenWidth = screen.Width, screenHeight = screen.Height;
+    const uint32_t left = screen.Left, top = screen.Top;
     CheckImageSize(screenWidth, screenHeight, options.MaxPixels);
     CheckImageSize(s.width, s.height, options.MaxPixels);
     // The screen's rows go through ScaledRows, which keeps only what is drawn; rows outside
@@ -337,6 +349,12 @@ bool DecodeScaledByCodec(const Format& format, Session& s, UINT width, UINT heig
 ImageInfo Probe(const Format& format, std::span<const uint8_t> data, const DecodeOptions& options) {
     Session s(format, data, options.MaxPixels);
     CheckImageSize(s.width, s.height, options.MaxPixels);
+    if (format.ComposesOnScreen) {
+        // The picture is the logical screen the frame is placed on.
+        const Screen screen = ScreenOf(s);
+        CheckImageSize(screen.Width, screen.Height, options.MaxPixels);
+        return ImageInfo{static_cast<int32_t>(screen.Width), static_cast<int32_t>(screen.Height)};
+    }
     if (s.Transposed())
         return ImageInfo{static_cast<int32_t>(s.height), static_cast<int32_t>(s.width)};
     return ImageInfo{static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)};
