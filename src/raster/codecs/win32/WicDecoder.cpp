@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <propvarutil.h>
+#include <string>
 #include <vector>
 
 // IWICBitmapSourceTransform, which MinGW's wincodec.h leaves out: a decoder's own scaling
@@ -73,6 +74,16 @@ private:
 
 void Check(const Format& format, HRESULT hr, const char* what) {
     if (FAILED(hr)) Fail(format, what, hr);
+}
+
+// The system's decoders may hold a picture whole at the size they decode it at (Wine's JPEG,
+// PNG and GIF decoders do, at 1 to 8 bytes a pixel), which the loader cannot limit from the
+// outside. Such decodes are bounded like those of the other libraries that hold the whole
+// picture: at most kWholePictureDecodePixels, checked before the decoder is asked for a pixel.
+void CheckWholePictureDecode(const Format& format, UINT width, UINT height) {
+    if (uint64_t{width} * height > static_cast<uint64_t>(kWholePictureDecodePixels))
+        throw Error(std::string(format.Name) + "-Fehler: Bild ist zu groß (" +
+                    std::to_string(width) + " x " + std::to_string(height) + ")");
 }
 
 // An open picture: the factory, the decoder over the bytes and its first frame.
@@ -274,6 +285,8 @@ PixelImage ComposeOnScreen(const Format& format, Session& s, const DecodeOptions
     const uint32_t left = screen.Left, top = screen.Top;
     CheckImageSize(screenWidth, screenHeight, options.MaxPixels);
     CheckImageSize(s.width, s.height, options.MaxPixels);
+    // The frame is decoded whole; the screen around it only as drawn.
+    CheckWholePictureDecode(format, s.width, s.height);
     // The screen's rows go through ScaledRows, which keeps only what is drawn; rows outside
     // the frame stay transparent there.
     ScaledRows out(static_cast<int32_t>(screenWidth), static_cast<int32_t>(screenHeight), 1,
@@ -385,6 +398,8 @@ PixelImage Decode(const Format& format, std::span<const uint8_t> data,
 
     const bool scaled = width != s.width || height != s.height;
     if (!scaled || !DecodeScaledByCodec(format, s, width, height, out, progress)) {
+        // At the stored size: the decoder may hold all of it.
+        CheckWholePictureDecode(format, s.width, s.height);
         Com<IWICFormatConverter> converter;
         ConvertToBgra(format, s, s.frame.Get(), converter);
         if (scaled) {
