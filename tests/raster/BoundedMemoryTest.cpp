@@ -126,19 +126,6 @@ TEST(ScaledDecode, EveryCodecStretchesAsTheCanvasDoes) {
 
 // --- Files of any size (more in LargeFilesTest.cpp) ------------------------------------
 
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 // 20000 x 3000: left half red, right half blue, written row by row.
 void WritePanorama(const std::string& path) {
     test_support::WriteJpeg(path, 20000, 3000,

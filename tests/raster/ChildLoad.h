@@ -6,6 +6,21 @@
 
 namespace lumadeck::fixtures {
 
+// Built with the address sanitizer, which reserves terabytes of address space and keeps freed
+// memory a while: no address-space limit, and memory figures mean nothing.
+inline constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 struct Outcome {
     int result = -1; // 0 shown, 1 skipped, else the child failed
     long peakGrowthKb = -1;

@@ -13,19 +13,6 @@ namespace {
 
 using namespace fixtures;
 
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 // A file of size bytes that begins with head; the rest is a hole.
 std::string WriteSparse(const TempDir& dir, const std::string& name, const Bytes& head,
                         uint64_t size) {

@@ -13,19 +13,6 @@ namespace lumadeck::fixtures {
 
 namespace {
 
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;

@@ -63,10 +63,18 @@ Outcome LoadInChild(const std::string& path, int32_t boxWidth, int32_t boxHeight
     std::wstring command = L"\"" + std::wstring(self) +
                            L"\" --gtest_filter=BoundedMemoryChild.DISABLED_LoadsThePictureItIsGiven"
                            L" --gtest_also_run_disabled_tests";
+    // The child's own test report would only repeat in the parent's: it goes to NUL.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    Handle nul{CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                           OPEN_EXISTING, 0, nullptr)};
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = nul.h;
+    startup.hStdError = nul.h;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    const BOOL started = CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
     SetEnvironmentVariableW(kPathVariable, nullptr);
     SetEnvironmentVariableW(kBoxVariable, nullptr);
