@@ -23,6 +23,8 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   # the Windows help file Lumadeck.chm (Free Pascal's CHM compiler, chmcmd)
   fp-utils
+  # the Windows installer (makensis)
+  nsis
   # tests (GoogleTest's sources also serve the Windows build)
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick
