@@ -1,4 +1,4 @@
-#include "app/PlatformChoice.h"
+#include "app/qt/PlatformChoice.h"
 
 #include <string_view>
 

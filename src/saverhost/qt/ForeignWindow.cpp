@@ -1,4 +1,4 @@
-#include "saverhost/ForeignWindow.h"
+#include "saverhost/qt/ForeignWindow.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -130,7 +130,7 @@ TForeignWindow::TForeignWindow(std::unique_ptr<Impl> impl) : FImpl(std::move(imp
 
 TForeignWindow::~TForeignWindow() = default;
 
-std::unique_ptr<TForeignWindow> TForeignWindow::Open(TWindowId id) {
+std::unique_ptr<TForeignWindow> TForeignWindow::Open(TWindowHandle id) {
     QByteArray name = QtDisplayName();
     Display* dpy = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     if (!dpy) return nullptr;
@@ -157,8 +157,8 @@ std::unique_ptr<TForeignWindow> TForeignWindow::Open(TWindowId id) {
     return window;
 }
 
-TWindowId TForeignWindow::Id() const {
-    return static_cast<TWindowId>(FImpl->Win);
+TWindowHandle TForeignWindow::Id() const {
+    return static_cast<TWindowHandle>(FImpl->Win);
 }
 int32_t TForeignWindow::Width() const {
     return FImpl->W;

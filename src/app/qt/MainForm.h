@@ -3,7 +3,9 @@
 // full-screen and preview modes. It owns the screen-saver host `scr`, the help router
 // `HTMLhelp` and the options panel `Options`; the saver run (RunSaver and the input filter
 // that ends the full-screen saver) lives here.
+#include "app/SaverSettings.h"
 #include "platform/Geometry.h"
+#include "saverhost/SaverInput.h"
 #include "saverhost/SaverSystem.h"
 #include "settings/Settings.h"
 #include "slideshow/SlideShow.h"
@@ -22,6 +24,7 @@ namespace lumadeck {
 
 class Clock;
 class ForeignSurfacePresenter;
+class QtHostForm;
 class SurfaceView;
 class TForeignWindow;
 class THTMLhelpRouter;
@@ -31,16 +34,6 @@ class UiBridge;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
-// The saver run's hand-over: the slideshow properties from the values the dialog's controls
-// hold. Switches that are off leave the property at the control's default, except the frame
-// (width 0) and the shadow (0); Mode is "stack" only when Stack is checked.
-void HandOverSettings(const TSettingsValues& Values, TSlideShowProperties& Show);
-
-// The slideshow's lengths in pixels (Size, FrameWidth, Shadow, Padding) are logical pixels:
-// multiplies them by the device pixel ratio of the window shown on (rounded; a length that is
-// not 0 stays at least 1) and hands the ratio on for the banner.
-void ScaleToDevicePixels(TSlideShowProperties& Show, double Ratio);
-
 // The full-screen saver's key rule for a key press as Qt reports it (Alt combinations and F10
 // keep the saver running; Ctrl+Alt, AltGr and every other key end it).
 bool KeyPressEndsSaver(const QKeyEvent& Key);
@@ -48,13 +41,13 @@ bool KeyPressEndsSaver(const QKeyEvent& Key);
 class TMainForm final : public QWidget {
 public:
     // Args: the run-mode arguments. Bridge: the worker's way to this thread. System: the
-    // desktop services of the host (null: the real ones). Clock: the slideshow's (null: steady).
-    // HostWindow: set when an XScreenSaver-style host gives the window to draw into (0: the
-    // root window); the run mode is then not looked at (see RunHosted).
+    // desktop services of the host (null: the real ones for this form). Clock: the slideshow's
+    // (null: steady). HostWindow: set when an XScreenSaver-style host gives the window to draw into
+    // (0: the root window); the run mode is then not looked at (see RunHosted).
     TMainForm(std::vector<std::string> Args, std::shared_ptr<UiBridge> Bridge,
               std::shared_ptr<SaverSystem> System = nullptr,
               std::shared_ptr<Clock> SlideClock = nullptr,
-              std::optional<TWindowId> HostWindow = std::nullopt);
+              std::optional<TWindowHandle> HostWindow = std::nullopt);
     ~TMainForm() override;
 
     // Components.
@@ -67,17 +60,18 @@ public:
     void scrPreviewActive(TScreenSaver* Sender);
 
     void RunSaver(TScreenSaver* Sender);
-    // The application's input filter in full-screen mode: closes the form on a key press
-    // (not Alt combinations, not F10), on a mouse movement of more than 5 pixels from FStartPos
-    // along either axis, and when the program loses the activation to another program's window.
-    // Never sets Handled.
+    // The application's input filter in full-screen mode: hands the events that the window
+    // system delivers to the saver's rules (SaverInput), which close the form on a key press
+    // (not Alt combinations, not F10), on a mouse movement of more than 5 pixels from the start
+    // position along either axis, and when the program loses the activation to another
+    // program's window. Never sets Handled.
     void DeactivateScrnSaver(QObject* Receiver, QEvent* Event, bool& Handled);
     void FormClose(QObject* Sender, TCloseAction& Action);
 
     // XScreenSaver hosting: draws the slideshow straight into the host's window (0: the root
     // window) with the stored settings; input stays with the host. False when there is no such
     // window.
-    bool RunHosted(TWindowId Window);
+    bool RunHosted(TWindowHandle Window);
     // Drawing into a host's window.
     bool Hosting() const { return FForeign != nullptr; }
 
@@ -89,11 +83,10 @@ public:
     // How long the window's size must stay the same before the show restarts at the new size.
     static constexpr int RestartSettleMs = 150;
     SurfaceView* View() const { return FView; }
-    bool FilterInstalled() const { return FFilterInstalled; }
-    TPoint FStartPos;
-    // False until the pointer's start position is known (on Wayland: its first event over one
-    // of the saver's windows).
-    bool FStartPosKnown = true;
+    bool FilterInstalled() const { return FInput.Installed(); }
+    // The saver run's input rules with the pointer's start position (FStartPos).
+    TSaverInputFilter& SaverInput() { return FInput; }
+    QtHostForm* HostForm() const { return FHostForm.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,7 +107,8 @@ private:
     std::unique_ptr<TForeignWindow> FForeign;
     std::unique_ptr<ForeignSurfacePresenter> FPresenter;
     std::unique_ptr<ApplicationFilter> FFilter;
-    bool FFilterInstalled = false;
+    TSaverInputFilter FInput;
+    std::unique_ptr<QtHostForm> FHostForm;
     QTimer* FRestartTimer = nullptr;
     bool FWatchingScreen = false;
 };

@@ -1,10 +1,10 @@
 // Lumadeck: start-up and shut-down of the program.
-#include "app/Application.h"
-#include "app/MainForm.h"
-#include "app/PlatformChoice.h"
-#include "app/QtUiBridge.h"
-#include "app/SessionBus.h"
-#include "app/SignalPipe.h"
+#include "app/posix/SessionBus.h"
+#include "app/qt/Application.h"
+#include "app/qt/MainForm.h"
+#include "app/qt/PlatformChoice.h"
+#include "app/qt/QtUiBridge.h"
+#include "app/qt/SignalPipe.h"
 #include "saverhost/SaverCommandLine.h"
 #include "slideshow/SlideShow.h"
 #include "ui/qt/ApplicationHelp.h"
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
                 QCoreApplication::exit(0);
         });
         try {
-            std::optional<TWindowId> host;
+            std::optional<TWindowHandle> host;
             if (cmd.Hosted()) host = HostedWindow(cmd, std::getenv("XSCREENSAVER_WINDOW"));
             form = std::make_unique<TMainForm>(cmd.Hosted() ? std::vector<std::string>{} : cmd.Args,
                                                bridge, nullptr, nullptr, host);

@@ -1,11 +1,13 @@
-#include "app/MainForm.h"
+#include "app/qt/MainForm.h"
 
-#include "app/Application.h"
-#include "app/SurfaceView.h"
+#include "app/SaverSettings.h"
+#include "app/qt/Application.h"
+#include "app/qt/SurfaceView.h"
 #include "platform/Surface.h"
-#include "saverhost/ForeignWindow.h"
-#include "saverhost/SaverInput.h"
 #include "saverhost/ScreenSaver.h"
+#include "saverhost/qt/DesktopSaverSystem.h"
+#include "saverhost/qt/ForeignWindow.h"
+#include "saverhost/qt/QtHostForm.h"
 #include "ui/qt/HTMLhelpRouter.h"
 #include "ui/qt/OptionsPanel.h"
 #include "util/Random.h"
@@ -27,7 +29,9 @@ namespace lumadeck {
 
 TMainForm* MainForm = nullptr;
 
-bool KeyPressEndsSaver(const QKeyEvent& Key) {
+namespace {
+
+TSaverKey SaverKeyOf(const QKeyEvent& Key) {
     TSaverKey kind = TSaverKey::Other;
     switch (Key.key()) {
     case Qt::Key_Alt:
@@ -45,48 +49,21 @@ bool KeyPressEndsSaver(const QKeyEvent& Key) {
     default:
         break;
     }
+    return kind;
+}
+
+TSaverKeyState SaverKeyStateOf(const QKeyEvent& Key) {
     const Qt::KeyboardModifiers m = Key.modifiers();
     // On X11 AltGr is the level-3 shift, which Qt reports as the group switch.
-    return KeyPressEndsSaver(kind, TSaverKeyState{.Alt = (m & Qt::AltModifier) != 0,
-                                                  .Control = (m & Qt::ControlModifier) != 0,
-                                                  .AltGr = (m & Qt::GroupSwitchModifier) != 0});
+    return TSaverKeyState{.Alt = (m & Qt::AltModifier) != 0,
+                          .Control = (m & Qt::ControlModifier) != 0,
+                          .AltGr = (m & Qt::GroupSwitchModifier) != 0};
 }
 
-void HandOverSettings(const TSettingsValues& V, TSlideShowProperties& S) {
-    S.Folder = V.Folder;
-    if (V.UseTexture) S.Texture = V.Texture;
-    if (V.UseColor) S.Color = V.Color;
-    if (V.UseFrame) {
-        S.FrameWidth = static_cast<uint16_t>(V.FrameWidth);
-        S.FrameColor = V.FrameColor;
-    } else {
-        S.FrameWidth = 0;
-    }
-    S.Shadow = V.UseShadow ? static_cast<uint16_t>(V.Shadow) : 0;
-    S.Seconds = static_cast<uint16_t>(V.Seconds);
-    S.RandomOrder = V.RandomOrder;
-    S.FadeIn = V.FadeIn;
-    S.FadeOut = V.FadeOut;
-    S.Mode = V.Stack ? "stack" : "album";
-    if (V.UseSize) S.Size = static_cast<uint16_t>(V.Size);
-    if (V.UseClear) S.Clear = static_cast<uint16_t>(V.Clear);
-    S.Rows = static_cast<uint8_t>(V.Rows);
-    S.Columns = static_cast<uint8_t>(V.Columns);
-    S.RandomPos = V.RandomPos;
-}
+} // namespace
 
-void ScaleToDevicePixels(TSlideShowProperties& S, double Ratio) {
-    if (!(Ratio > 0.0) || !std::isfinite(Ratio)) Ratio = 1.0;
-    const auto scaled = [Ratio](uint16_t n) -> uint16_t {
-        if (n == 0) return 0;
-        const double v = std::round(n * Ratio);
-        return static_cast<uint16_t>(std::clamp(v, 1.0, 65535.0));
-    };
-    S.Size = scaled(S.Size);
-    S.FrameWidth = scaled(S.FrameWidth);
-    S.Shadow = scaled(S.Shadow);
-    S.Padding = scaled(S.Padding);
-    S.PixelRatio = Ratio;
+bool KeyPressEndsSaver(const QKeyEvent& Key) {
+    return KeyPressEndsSaver(SaverKeyOf(Key), SaverKeyStateOf(Key));
 }
 
 // Sees every event of the application before it is dispatched. Events that the window system
@@ -103,7 +80,7 @@ protected:
         if (event->type() == QEvent::KeyPress && receiver->isWindowType() &&
             receiver == FForm->windowHandle() && FForm->Options)
             FForm->Options->FormKeyDown(static_cast<QKeyEvent*>(event));
-        if (FForm->FFilterInstalled) FForm->DeactivateScrnSaver(receiver, event, handled);
+        if (FForm->FInput.Installed()) FForm->DeactivateScrnSaver(receiver, event, handled);
         return handled;
     }
 
@@ -113,7 +90,7 @@ private:
 
 TMainForm::TMainForm(std::vector<std::string> Args, std::shared_ptr<UiBridge> Bridge,
                      std::shared_ptr<SaverSystem> System, std::shared_ptr<Clock> SlideClock,
-                     std::optional<TWindowId> HostWindow)
+                     std::optional<TWindowHandle> HostWindow)
     : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       FBridge(std::move(Bridge)), FClock(std::move(SlideClock)) {
@@ -142,9 +119,11 @@ TMainForm::TMainForm(std::vector<std::string> Args, std::shared_ptr<UiBridge> Br
     FFilter = std::make_unique<ApplicationFilter>(this);
     qApp->installEventFilter(FFilter.get());
 
-    scr = new TScreenSaver(this, std::move(Args), std::move(System));
+    FHostForm = std::make_unique<QtHostForm>(this);
+    if (!System) System = CreateDesktopSaverSystem(this);
+    scr = new TScreenSaver(FHostForm.get(), std::move(Args), std::move(System));
     scr->ConfigurationBoxStyle = cbsPanel;
-    scr->ConfigurationBoxPanel = Options;
+    scr->ConfigurationBoxPanel = QtHostForm::HandleOf(Options);
     scr->ConfigurationBoxMessage = "Lumadeck";
     scr->PasswordSetting = false;
     scr->OnPreviewActive = [this](TScreenSaver* s) { scrPreviewActive(s); };
@@ -161,21 +140,24 @@ TMainForm::TMainForm(std::vector<std::string> Args, std::shared_ptr<UiBridge> Br
 
 TMainForm::~TMainForm() {
     if (FFilter) qApp->removeEventFilter(FFilter.get());
-    FFilterInstalled = false;
+    FInput = TSaverInputFilter();
     ReleaseSlideShow();
     // The host restores the desktop before the rest of the form goes.
     delete scr;
     scr = nullptr;
+    FHostForm.reset();
     if (MainForm == this) MainForm = nullptr;
 }
 
 void TMainForm::scrMainSaverActive(TScreenSaver* Sender) {
     // Wayland tells a program where the pointer is only once it is over one of its windows:
     // there the first pointer event gives the start position.
-    FStartPosKnown = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    QPoint p = FStartPosKnown ? QCursor::pos() : QPoint();
-    FStartPos = TPoint{p.x(), p.y()};
-    FFilterInstalled = true;
+    std::optional<TPoint> start;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        const QPoint p = QCursor::pos();
+        start = TPoint{p.x(), p.y()};
+    }
+    FInput.Install(start);
     RunSaver(Sender);
 }
 
@@ -260,22 +242,17 @@ void TMainForm::DeactivateScrnSaver(QObject* Receiver, QEvent* Event, bool&) {
         if (!pointer || !Receiver->isWindowType()) return;
         // Qt's global positions are logical pixels, as FStartPos is.
         QPointF g = pointer->globalPosition();
-        const TPoint at{qRound(g.x()), qRound(g.y())};
-        if (!FStartPosKnown) {
-            FStartPos = at;
-            FStartPosKnown = true;
-            return;
-        }
-        if (MouseMoveEndsSaver(FStartPos, at)) close();
+        if (FInput.PointerMoved(TPoint{qRound(g.x()), qRound(g.y())})) close();
         return;
     }
     case QEvent::KeyPress: {
         if (!Receiver->isWindowType()) return;
-        if (KeyPressEndsSaver(*static_cast<QKeyEvent*>(Event))) close();
+        const auto& key = *static_cast<QKeyEvent*>(Event);
+        if (FInput.KeyPressed(SaverKeyOf(key), SaverKeyStateOf(key))) close();
         return;
     }
     case QEvent::ApplicationDeactivate:
-        close();
+        if (FInput.ActivationLost()) close();
         return;
     default:
         return;
@@ -299,7 +276,7 @@ void TMainForm::ReleaseSlideShow() {
     FSlideShow.reset();
 }
 
-bool TMainForm::RunHosted(TWindowId Window) {
+bool TMainForm::RunHosted(TWindowHandle Window) {
     FForeign = TForeignWindow::Open(Window);
     if (!FForeign) return false;
     // The host ends the saver with SIGTERM; a window that goes away ends it as well.

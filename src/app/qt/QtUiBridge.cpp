@@ -1,4 +1,4 @@
-#include "app/QtUiBridge.h"
+#include "app/qt/QtUiBridge.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/SessionBus.h"
+#include "app/posix/SessionBus.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,7 @@
 // The desktop side of the screen-saver host on X11 with Qt.
-#include "saverhost/ForeignWindow.h"
-#include "saverhost/SaverSystem.h"
+#include "saverhost/qt/DesktopSaverSystem.h"
+
+#include "saverhost/qt/ForeignWindow.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -78,26 +79,27 @@ Window FindByTitle(Display* dpy, Window w, const std::string& title, int depth) 
 
 class DesktopSaverSystem final : public SaverSystem {
 public:
+    explicit DesktopSaverSystem(QWidget* form) : FForm(form) {}
     ~DesktopSaverSystem() override {
         if (FDisplay) XCloseDisplay(FDisplay);
     }
 
-    TWindowId FindWindow(const std::string& title) override {
+    TWindowHandle FindWindow(const std::string& title) override {
         Display* dpy = Dpy();
         if (!dpy) return 0;
         XErrorHandler previous = XSetErrorHandler(IgnoreXError);
         Window w = FindByTitle(dpy, DefaultRootWindow(dpy), title, 2);
         XSync(dpy, False);
         XSetErrorHandler(previous);
-        return static_cast<TWindowId>(w);
+        return static_cast<TWindowHandle>(w);
     }
 
-    void EnableWindow(TWindowId, bool) override {
+    void EnableWindow(TWindowHandle, bool) override {
         // X has no disabled state for another program's window; the usual case, no display
         // settings window at all, needs nothing either.
     }
 
-    void SetForegroundWindow(TWindowId window) override {
+    void SetForegroundWindow(TWindowHandle window) override {
         Display* dpy = Dpy();
         if (!dpy || !window) return;
         XErrorHandler previous = XSetErrorHandler(IgnoreXError);
@@ -114,9 +116,9 @@ public:
         XSetErrorHandler(previous);
     }
 
-    void SetScreenSaverRunning(QWidget* form, bool running) override {
+    void SetScreenSaverRunning(bool running) override {
         if (running) {
-            FGrabForm = form;
+            FGrabForm = FForm;
             if (!OnX11()) return;
             if (!FGrabTimer) {
                 FGrabTimer = std::make_unique<QTimer>();
@@ -143,12 +145,10 @@ public:
         }
     }
 
-    bool EmbedForm(QWidget* form, TWindowId parent) override {
-        FParent = OnX11() ? TForeignWindow::Open(parent) : nullptr;
-        if (!FParent) {
-            Terminate();
-            return false;
-        }
+    bool EmbedForm(TWindowHandle parent) override {
+        QWidget* form = FForm;
+        FParent = form && OnX11() ? TForeignWindow::Open(parent) : nullptr;
+        if (!FParent) return false;
         QWindow* foreign = QWindow::fromWinId(parent);
         ForeignParents().push_back(foreign);
         form->setMinimumSize(0, 0);
@@ -171,7 +171,12 @@ public:
         return true;
     }
 
-    void ShowInformation(QWidget*, const std::string& text) override {
+    void ChangePassword(TWindowHandle) override {
+        // There is no password provider on this system: as with a provider library that
+        // cannot be loaded, no dialog is shown.
+    }
+
+    void ShowInformation(const std::string& text) override {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
                         QString::fromStdString(text), QMessageBox::Ok);
         box.exec();
@@ -200,6 +205,7 @@ private:
         }
     }
 
+    QPointer<QWidget> FForm;
     Display* FDisplay = nullptr;
     QPointer<QWidget> FGrabForm;
     std::unique_ptr<QTimer> FGrabTimer;
@@ -210,8 +216,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<SaverSystem> CreateDesktopSaverSystem() {
-    return std::make_unique<DesktopSaverSystem>();
+std::unique_ptr<SaverSystem> CreateDesktopSaverSystem(QWidget* form) {
+    return std::make_unique<DesktopSaverSystem>(form);
 }
 
 } // namespace lumadeck

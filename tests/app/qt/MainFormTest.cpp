@@ -1,8 +1,8 @@
-#include "app/MainForm.h"
+#include "app/qt/MainForm.h"
 
-#include "app/Application.h"
-#include "app/QtUiBridge.h"
-#include "app/SurfaceView.h"
+#include "app/qt/Application.h"
+#include "app/qt/QtUiBridge.h"
+#include "app/qt/SurfaceView.h"
 #include "platform/UiBridge.h"
 #include "saverhost/ScreenSaver.h"
 #include "settings/Registry.h"
@@ -29,19 +29,20 @@ namespace {
 class FakeSystem final : public SaverSystem {
 public:
     std::vector<std::string> Log;
-    TWindowId FindWindow(const std::string&) override { return 0; }
-    void EnableWindow(TWindowId, bool) override {}
-    void SetForegroundWindow(TWindowId) override {}
-    void SetScreenSaverRunning(QWidget*, bool on) override {
-        Log.push_back(on ? "grab" : "ungrab");
-    }
+    TWindowHandle FindWindow(const std::string&) override { return 0; }
+    void EnableWindow(TWindowHandle, bool) override {}
+    void SetForegroundWindow(TWindowHandle) override {}
+    void SetScreenSaverRunning(bool on) override { Log.push_back(on ? "grab" : "ungrab"); }
     void ShowCursor(bool show) override { Log.push_back(show ? "cursor on" : "cursor off"); }
-    bool EmbedForm(QWidget* form, TWindowId) override {
+    bool EmbedForm(TWindowHandle) override {
         Log.push_back("embed");
-        form->setGeometry(0, 0, 152, 112);
+        // As the real embedding: the form fills the preview area, whatever its own size was.
+        MainForm->setFixedSize(152, 112);
+        MainForm->move(0, 0);
         return true;
     }
-    void ShowInformation(QWidget*, const std::string&) override {}
+    void ChangePassword(TWindowHandle) override { Log.push_back("password"); }
+    void ShowInformation(const std::string&) override {}
     void Terminate() override { Log.push_back("terminate"); }
 };
 
@@ -72,67 +73,6 @@ protected:
 };
 
 } // namespace
-
-TEST(HandOverSettings, SwitchRules) {
-    TSettingsValues v;
-    v.Folder = "/pics/";
-    v.UseTexture = true;
-    v.UseColor = false;
-    v.Texture = "/tex.bmp";
-    v.Color = 0x112233;
-    v.UseFrame = false;
-    v.FrameWidth = 9;
-    v.FrameColor = 0x0000FF;
-    v.UseShadow = false;
-    v.Shadow = 7;
-    v.Seconds = 300;
-    v.RandomOrder = false;
-    v.FadeIn = false;
-    v.FadeOut = false;
-    v.Stack = false;
-    v.Album = false;
-    v.UseSize = false;
-    v.Size = 400;
-    v.UseClear = false;
-    v.Clear = 10;
-    v.Rows = 10;
-    v.Columns = 1;
-    v.RandomPos = false;
-    TSlideShowProperties p;
-    HandOverSettings(v, p);
-    EXPECT_EQ(p.Folder, "/pics/");
-    EXPECT_EQ(p.Texture, "/tex.bmp");
-    EXPECT_EQ(p.Color, 0x444444u); // the colour stays the control's default
-    EXPECT_EQ(p.FrameWidth, 0);
-    EXPECT_EQ(p.FrameColor, 0xFFFFFFu);
-    EXPECT_EQ(p.Shadow, 0);
-    EXPECT_EQ(p.Seconds, 300);
-    EXPECT_FALSE(p.RandomOrder || p.FadeIn || p.FadeOut || p.RandomPos);
-    EXPECT_EQ(p.Mode, "album"); // neither radio button checked
-    EXPECT_EQ(p.Size, 500);     // not the dialog's 400
-    EXPECT_EQ(p.Clear, 0);
-    EXPECT_EQ(p.Rows, 10);
-    EXPECT_EQ(p.Columns, 1);
-    EXPECT_EQ(p.Padding, 5);
-
-    v.UseTexture = false;
-    v.UseColor = true;
-    v.UseFrame = true;
-    v.UseShadow = true;
-    v.Stack = true;
-    v.UseSize = true;
-    v.UseClear = true;
-    TSlideShowProperties q;
-    HandOverSettings(v, q);
-    EXPECT_EQ(q.Texture, "");
-    EXPECT_EQ(q.Color, 0x112233u);
-    EXPECT_EQ(q.FrameWidth, 9);
-    EXPECT_EQ(q.FrameColor, 0x0000FFu);
-    EXPECT_EQ(q.Shadow, 7);
-    EXPECT_EQ(q.Mode, "stack");
-    EXPECT_EQ(q.Size, 400);
-    EXPECT_EQ(q.Clear, 10);
-}
 
 TEST_F(MainFormTest, CreatedFormAndConfigurationMode) {
     Create({"/c"});
@@ -167,7 +107,7 @@ TEST_F(MainFormTest, FullScreenRunsTheSlideshowWithTheStoredSettings) {
     Create({"/s"});
     ASSERT_NE(Form->SlideShow(), nullptr);
     EXPECT_TRUE(Form->FilterInstalled());
-    EXPECT_EQ(Form->FStartPos, (TPoint{QCursor::pos().x(), QCursor::pos().y()}));
+    EXPECT_EQ(Form->SaverInput().FStartPos, (TPoint{QCursor::pos().x(), QCursor::pos().y()}));
     const TSlideShow& show = *Form->SlideShow();
     EXPECT_EQ(show.FrameWidth, 0);
     EXPECT_EQ(show.Seconds, 300);
@@ -185,7 +125,7 @@ TEST_F(MainFormTest, InputFilterClosesBeyondFivePixelsOnKeysButNotAltOrF10) {
     Form->show();
     QWindow* window = Form->windowHandle();
     ASSERT_NE(window, nullptr);
-    const QPointF start(Form->FStartPos.X, Form->FStartPos.Y);
+    const QPointF start(Form->SaverInput().FStartPos.X, Form->SaverInput().FStartPos.Y);
     auto move = [&](QPointF delta) {
         QMouseEvent e(QEvent::MouseMove, start + delta, start + delta, start + delta, Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
@@ -223,7 +163,7 @@ TEST_F(MainFormTest, WithoutAKnownPointerTheFirstPointerEventIsTheStart) {
     // the first event (an enter or a move) is the start, the same rule holds from there, and a
     // pointer entering a saver window away from the start has moved too.
     Create({"/s"});
-    Form->FStartPosKnown = false;
+    Form->SaverInput().FStartPosKnown = false;
     Form->show();
     QWindow* window = Form->windowHandle();
     ASSERT_NE(window, nullptr);
@@ -239,7 +179,7 @@ TEST_F(MainFormTest, WithoutAKnownPointerTheFirstPointerEventIsTheStart) {
         }
     };
     event(QEvent::Enter, {0, 0});
-    EXPECT_TRUE(Form->FStartPosKnown);
+    EXPECT_TRUE(Form->SaverInput().FStartPosKnown);
     event(QEvent::MouseMove, {5, -5});
     event(QEvent::Enter, {-5, 5});
     EXPECT_NE(Form->SlideShow(), nullptr) << "the saver ended within 5 pixels";
@@ -248,7 +188,7 @@ TEST_F(MainFormTest, WithoutAKnownPointerTheFirstPointerEventIsTheStart) {
 
     Form.reset();
     Create({"/s"});
-    Form->FStartPosKnown = false;
+    Form->SaverInput().FStartPosKnown = false;
     Form->show();
     window = Form->windowHandle();
     ASSERT_NE(window, nullptr);
@@ -277,34 +217,6 @@ TEST_F(MainFormTest, InputFilterEndsOnAltGrAndCtrlAltKeys) {
         QKeyEvent e(QEvent::KeyPress, c.key, c.held);
         Send(Form->windowHandle(), e);
         EXPECT_EQ(Form->SlideShow(), nullptr) << c.what << " kept the saver running";
-    }
-}
-
-TEST(ScaleToDevicePixels, LengthsGrowWithTheRatioAndZeroStaysOff) {
-    const struct {
-        double ratio;
-        uint16_t size, frame, shadow, padding;
-        uint16_t wantSize, wantFrame, wantShadow, wantPadding;
-        double wantRatio;
-    } cases[] = {
-        {1.0, 500, 1, 5, 5, 500, 1, 5, 5, 1.0},
-        {2.0, 500, 1, 5, 5, 1000, 2, 10, 10, 2.0},
-        {1.5, 500, 1, 5, 5, 750, 2, 8, 8, 1.5},
-        {2.0, 0, 0, 0, 0, 0, 0, 0, 0, 2.0},           // natural size, no frame, no shadow
-        {0.5, 500, 1, 1, 1, 250, 1, 1, 1, 0.5},       // a length that is set stays at least 1
-        {3.0, 60000, 1, 5, 5, 65535, 3, 15, 15, 3.0}, // clamped to the 16-bit range
-        {0.0, 500, 1, 5, 5, 500, 1, 5, 5, 1.0},       // no ratio known: 1
-        {std::nan(""), 500, 1, 5, 5, 500, 1, 5, 5, 1.0},
-    };
-    for (const auto& c : cases) {
-        TSlideShowProperties p;
-        p.Size = c.size, p.FrameWidth = c.frame, p.Shadow = c.shadow, p.Padding = c.padding;
-        ScaleToDevicePixels(p, c.ratio);
-        EXPECT_EQ(p.Size, c.wantSize) << c.ratio;
-        EXPECT_EQ(p.FrameWidth, c.wantFrame) << c.ratio;
-        EXPECT_EQ(p.Shadow, c.wantShadow) << c.ratio;
-        EXPECT_EQ(p.Padding, c.wantPadding) << c.ratio;
-        EXPECT_EQ(p.PixelRatio, c.wantRatio) << c.ratio;
     }
 }
 

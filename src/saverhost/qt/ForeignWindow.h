@@ -3,7 +3,7 @@
 // and putting pixels into it. It has its own connection to the display, read on the UI
 // thread through a socket notifier, so nothing here depends on how Qt talks to X.
 #include "platform/Geometry.h"
-#include "saverhost/SaverSystem.h"
+#include "platform/WindowHandle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,12 +16,12 @@ class TForeignWindow {
 public:
     // The window `id` (0: the root window of the default screen) on the display Qt uses (or
     // $DISPLAY). nullptr when there is no X display or no such window.
-    static std::unique_ptr<TForeignWindow> Open(TWindowId id);
+    static std::unique_ptr<TForeignWindow> Open(TWindowHandle id);
     ~TForeignWindow();
     TForeignWindow(const TForeignWindow&) = delete;
     TForeignWindow& operator=(const TForeignWindow&) = delete;
 
-    TWindowId Id() const;
+    TWindowHandle Id() const;
     int32_t Width() const;
     int32_t Height() const;
     // Where the window's top-left corner lies on the root window (device pixels); (0, 0) when

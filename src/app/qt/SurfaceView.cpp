@@ -1,7 +1,7 @@
-#include "app/SurfaceView.h"
+#include "app/qt/SurfaceView.h"
 
 #include "platform/Surface.h"
-#include "saverhost/ForeignWindow.h"
+#include "saverhost/qt/ForeignWindow.h"
 
 #include <QCoreApplication>
 #include <QImage>
