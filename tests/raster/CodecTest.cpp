@@ -8,7 +8,9 @@
 #include "raster/codecs/GifCodec.h"
 #include "raster/codecs/HeifCodec.h"
 #include "raster/codecs/JpegCodec.h"
+#include "raster/codecs/JpegMarkers.h"
 #include "raster/codecs/JxlCodec.h"
+#include "raster/codecs/Orientation.h"
 #include "raster/codecs/PngCodec.h"
 #include "raster/codecs/TiffCodec.h"
 #include "raster/codecs/WebpCodec.h"
@@ -166,6 +168,26 @@ TEST(JpegCodec, EveryOrientationComesOutUpright) {
             ASSERT_EQ(half.Height, 16);
             ExpectQuadrants(half);
         }
+}
+
+// The marker walk of the decoders that do not hand out a JPEG's segments reads the same
+// orientation as libjpeg's segments give the codec.
+TEST(JpegMarkers, OrientationSizeAndEndOfTheFile) {
+    for (const OrientationCase& o : kOrientations)
+        for (bool bigEndian : {true, false}) {
+            SCOPED_TRACE("orientation " + std::to_string(o.tag) + (bigEndian ? " MM" : " II"));
+            const Bytes file = EncodeJpeg(StoredFor(Quadrants(48, 32), o),
+                                          {.Orientation = o.tag, .ExifBigEndian = bigEndian});
+            const JpegMarkers m = ReadJpegMarkers(file);
+            EXPECT_EQ(m.Orientation, o.tag);
+            EXPECT_EQ(m.Width, OrientationTransposes(o.tag) ? 32 : 48);
+            EXPECT_EQ(m.Height, OrientationTransposes(o.tag) ? 48 : 32);
+            EXPECT_NE(m.ScanData, 0u);
+            EXPECT_TRUE(m.HasEnd);
+            const Bytes cut(file.begin(), file.end() - 2);
+            EXPECT_FALSE(ReadJpegMarkers(cut).HasEnd);
+        }
+    EXPECT_EQ(ReadJpegMarkers(EncodeJpeg(Quadrants(48, 32), {.Orientation = 9})).Orientation, 1);
 }
 
 TEST(JpegCodec, UnusableOrientationValuesAreIgnored) {
@@ -802,6 +824,10 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
     const Bytes webp = writers::WriteWebp(small, {.Alpha = true, .Orientation = 6});
     const Bytes heic = writers::WriteHeif(small);
     const Bytes avif = writers::WriteHeif(small, {.Av1 = true});
+    const PixelImage wide = Quadrants(100, 20);
+    const Bytes heicGrid =
+        writers::WriteHeif({wide.Width, wide.Height, wide.Pixels},
+                           {.Quality = 30, .Orientation = 6, .TileWidth = 64, .TileHeight = 64});
     const Bytes tiff =
         writers::WriteTiff(small, {.Compression = writers::TiffOptions::Packing::Lzw});
     const Bytes jxl = writers::WriteJxl(small);
@@ -820,6 +846,7 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
                  {&WebpCodec::instance(), &webp, webp.size()},
                  {&HeifCodec::instance(), &heic, heic.size()},
                  {&HeifCodec::instance(), &avif, avif.size()},
+                 {&HeifCodec::instance(), &heicGrid, heicGrid.size()},
                  {&TiffCodec::instance(), &tiff, tiff.size()},
                  {&JxlCodec::instance(), &jxl, jxl.size()}};
     for (const File& f : files) {

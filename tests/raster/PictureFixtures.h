@@ -1,6 +1,7 @@
 #pragma once
 // Picture files made by the tests themselves: JPEGs and bitmaps from the shared test support,
 // GIFs with giflib's encoder, so each test shows exactly what it feeds in.
+#include "FormatWriters.h"
 #include "PictureWriters.h"
 #include "TempDir.h"
 #include "platform/PixelImage.h"
@@ -18,6 +19,11 @@ using test_support::Bytes;
 // yellow. Every rotation and mirroring of it looks different.
 PixelImage Quadrants(int32_t width, int32_t height);
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+
+// The picture as the format writers take it (it must outlive the result).
+inline writers::Pixels Px(const PixelImage& image) {
+    return {image.Width, image.Height, image.Pixels};
+}
 
 // A smooth, photo-like picture (gradients and some texture), for size and speed tests.
 PixelImage PhotoLike(int32_t width, int32_t height, uint32_t seed = 1);
@@ -64,5 +70,9 @@ inline constexpr OrientationCase kOrientations[] = {
 
 // The stored picture that shows `upright` when displayed with the given orientation.
 PixelImage StoredFor(const PixelImage& upright, const OrientationCase& o);
+
+// The primary picture of a HEIF file as libheif decodes it whole, its transforms applied,
+// interleaved RGB(A) as 0xAARRGGBB (empty when libheif fails): the reference for the HEIF codec.
+PixelImage LibheifRgb(const Bytes& file);
 
 } // namespace lumadeck::fixtures

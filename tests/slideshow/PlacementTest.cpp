@@ -150,11 +150,17 @@ TEST(ShowPicture, StackBoxSizes) {
          {Case{1600, 1200, 500, Rect(0, 0, 499, 375)}, Case{100, 80, 500, Rect(0, 0, 499, 405)},
           Case{800, 600, 0, Rect(0, 0, 806, 606)},
           Case{1022, 500, 0, Rect(0, 0, 1028, 506)}, // up to 1024 + 5 is kept
-          Case{1026, 500, 0, Rect(0, 0, 1017, 499)}}) {
+          Case{1026, 500, 0, Rect(0, 0, 1017, 499)},
+          // 65535 wide with frame and shadow is still in range; fitted, it has no height left
+          Case{65529, 10, 0, TRect{}}}) {
         t.FSize = c.Size;
-        const auto w = static_cast<uint16_t>(c.Pw + 6);
-        const auto h = static_cast<uint16_t>(c.Ph + 6);
-        EXPECT_EQ(t.BoxFor(w, h, TRect{}), c.Box) << c.Pw << "x" << c.Ph << " Size " << c.Size;
+        EXPECT_EQ(t.PictureBox(c.Pw, c.Ph), c.Box) << c.Pw << "x" << c.Ph << " Size " << c.Size;
+    }
+    // One pixel more with frame and shadow is beyond the box sizes, in every mode.
+    for (const char* mode : {"stack", "album"}) {
+        t.FMode = mode;
+        EXPECT_FALSE(t.PictureBox(65530, 10)) << mode;
+        EXPECT_FALSE(t.PictureBox(10, 65530)) << mode;
     }
 }
 
