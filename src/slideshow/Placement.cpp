@@ -196,7 +196,7 @@ bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
         } catch (const ERegistryException&) {
         }
         FadeInPicture(FFadeIn ? 16 : 1);
-        if (FPrepareAfterFirstStep) {
+        if (FPrepareAfterFirstStep && !Terminated()) {
             FPrepareAfterFirstStep = false;
             PrepareNext();
         }
@@ -212,6 +212,8 @@ bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
         }
 
         Delay(S);
+        // Nothing more is drawn once the show is stopping: no clearing and no dimming.
+        if (Terminated()) return true;
 
         if (FClear != 0 && FShownSinceClear == FClear) {
             // Album mode with Clear 1 replaces single cells instead and keeps counting.
