@@ -390,17 +390,19 @@ void ProgressiveOnScreen(const std::vector<uint32_t>& pixels, const std::string&
     auto draw = [](const std::string& path) { RunBox(path, true); };
     const Timing progressive = Measure(draw, file, 5);
     const Timing plain = Measure(draw, baseline, 5);
+    const Timing reference = Measure(RunLibjpegAtThreeEighths, file, 5);
     std::printf("\nthe photo stored progressive, drawn to fill 1920 x 1080 (decoded at 3/8), "
                 "fresh process, median of 5:\n");
     std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n", "progressive (TWebImage)",
                 shown == 1 ? "shown" : "SKIPPED", peak / 1024.0, progressive.cpuMs);
-    std::printf("  %-44s %8s %10.1f MB\n", "progressive, libjpeg's own store (reference)", "",
-                own / 1024.0);
+    std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n",
+                "progressive, libjpeg's own store (reference)", "", own / 1024.0, reference.cpuMs);
     std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n", "baseline (TWebImage)", "shown",
                 peakBaseline / 1024.0, plain.cpuMs);
-    std::printf("  peak ratio progressive / libjpeg's own store: %.2f; CPU progressive / "
+    std::printf("  progressive / libjpeg's own store: peak %.2f, CPU %.2f; CPU progressive / "
                 "baseline: %.2f\n",
-                double(peak) / double(own), progressive.cpuMs / plain.cpuMs);
+                double(peak) / double(own), progressive.cpuMs / reference.cpuMs,
+                progressive.cpuMs / plain.cpuMs);
     std::remove(file.c_str());
     std::remove(baseline.c_str());
 }

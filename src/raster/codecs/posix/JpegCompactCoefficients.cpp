@@ -3,8 +3,39 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumadeck {
+
+namespace {
+
+// Bit i set when coefficient i of the block is not zero.
+uint64_t NonZeroBits(const JCOEF* c) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t zeros = 0;
+    for (int i = 0; i < DCTSIZE2; i += 16) {
+        const __m128i a =
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)), zero);
+        const __m128i b =
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 8)), zero);
+        zeros |=
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))))
+            << i;
+    }
+    return ~zeros;
+#else
+    uint64_t nonZero = 0;
+    for (int i = 0; i < DCTSIZE2; ++i)
+        nonZero |= static_cast<uint64_t>(c[i] != 0) << i;
+    return nonZero;
+#endif
+}
+
+} // namespace
 
 // One component's coefficients: per block a record of the non-zero bits (8 bytes) and the
 // values of the positions read; libjpeg works on Window, full blocks of the rows from
@@ -15,6 +46,8 @@ struct JpegCompactCoefficients::Array {
     JDIMENSION MaxAccess = 0;
     std::vector<uint8_t> Positions;
     uint64_t PositionBits = 0;
+    // Positions in runs of neighbours (start, length), copied together.
+    std::vector<std::pair<uint8_t, uint8_t>> Runs;
     size_t RecordBytes = 0;
     std::vector<uint8_t> Store;
     std::unique_ptr<JBLOCK[]> Window;
@@ -35,12 +68,13 @@ struct JpegCompactCoefficients::Array {
             uint8_t* record =
                 Store.data() + (static_cast<size_t>(WindowStart + r) * BlocksPerRow) * RecordBytes;
             for (JDIMENSION b = 0; b < BlocksPerRow; ++b, ++block, record += RecordBytes) {
-                uint64_t nonZero = 0;
-                for (int i = 0; i < DCTSIZE2; ++i)
-                    nonZero |= static_cast<uint64_t>((*block)[i] != 0) << i;
+                const uint64_t nonZero = NonZeroBits(*block);
                 std::memcpy(record, &nonZero, 8);
-                for (size_t k = 0; k < Positions.size(); ++k)
-                    std::memcpy(record + 8 + 2 * k, &(*block)[Positions[k]], 2);
+                uint8_t* to = record + 8;
+                for (const auto& [start, length] : Runs) {
+                    std::memcpy(to, &(*block)[start], 2u * length);
+                    to += 2u * length;
+                }
             }
         }
     }
@@ -57,8 +91,11 @@ struct JpegCompactCoefficients::Array {
                 // Coefficients not kept: only that they are non-zero matters.
                 for (uint64_t rest = nonZero & ~PositionBits; rest != 0; rest &= rest - 1)
                     (*block)[__builtin_ctzll(rest)] = 1;
-                for (size_t k = 0; k < Positions.size(); ++k)
-                    std::memcpy(&(*block)[Positions[k]], record + 8 + 2 * k, 2);
+                const uint8_t* from = record + 8;
+                for (const auto& [start, length] : Runs) {
+                    std::memcpy(&(*block)[start], from, 2u * length);
+                    from += 2u * length;
+                }
             }
         }
     }
@@ -166,6 +203,12 @@ JpegCompactCoefficients::Array* JpegCompactCoefficients::NewArray(JDIMENSION blo
         for (uint8_t p : array->Positions)
             array->PositionBits |= uint64_t{1} << p;
         array->RecordBytes = 8 + 2 * array->Positions.size();
+        for (uint8_t p : array->Positions) {
+            if (!array->Runs.empty() && array->Runs.back().first + array->Runs.back().second == p)
+                ++array->Runs.back().second;
+            else
+                array->Runs.emplace_back(p, 1);
+        }
         FArrays.push_back(std::move(array));
         return FArrays.back().get();
     } catch (const std::bad_alloc&) {
