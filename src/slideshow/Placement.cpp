@@ -196,7 +196,9 @@ bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
         } catch (const ERegistryException&) {
         }
         FadeInPicture(FFadeIn ? 16 : 1);
-        if (FPrepareAfterFirstStep && !Terminated()) {
+        // A stop ended the fade: nothing is counted, prepared or drawn any more.
+        if (Terminated()) return true;
+        if (FPrepareAfterFirstStep) {
             FPrepareAfterFirstStep = false;
             PrepareNext();
         }
