@@ -140,9 +140,18 @@ void ChangeFolders(const std::vector<std::string>& folders, size_t n, std::mt199
     }
 }
 
-double Rescan(PictureCatalog& catalog, size_t& count) {
+// The CPU time of the whole process (the rescan looks at folders on several threads).
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double Rescan(PictureCatalog& catalog, size_t& count, double& cpu) {
     const auto start = Steady::now();
+    const double cpuStart = ProcessCpuSeconds();
     count = catalog.RescanNow().size();
+    cpu = ProcessCpuSeconds() - cpuStart;
     return Since(start);
 }
 
@@ -195,16 +204,18 @@ void RunTree(const fs::path& base, long files, long openMs, long statUs) {
         std::vector<std::string> list;
         catalog.Load(list);
         catalog.WaitForBackground();
-        const double none = Rescan(catalog, count);
-        std::printf("rescan (%s), nothing changed:    %9.1f ms  (%zu folders listed)\n", order,
-                    none * 1e3, catalog.FoldersListed());
+        double cpu = 0;
+        const double none = Rescan(catalog, count, cpu);
+        std::printf("rescan (%s), nothing changed:    %9.1f ms  (CPU %.1f ms; %zu folders "
+                    "listed)\n",
+                    order, none * 1e3, cpu * 1e3, catalog.FoldersListed());
         for (const int percent : {1, 10}) {
             const size_t n = folders.size() * static_cast<size_t>(percent) / 100;
             ChangeFolders(folders, n, gen, settled, ++round);
-            const double t = Rescan(catalog, count);
-            std::printf("rescan (%s), %2d %% changed (%5zu): %9.1f ms  (%zu folders listed, %zu "
-                        "pictures)\n",
-                        order, percent, n, t * 1e3, catalog.FoldersListed(), count);
+            const double t = Rescan(catalog, count, cpu);
+            std::printf("rescan (%s), %2d %% changed (%5zu): %9.1f ms  (CPU %.1f ms; %zu folders "
+                        "listed, %zu pictures)\n",
+                        order, percent, n, t * 1e3, cpu * 1e3, catalog.FoldersListed(), count);
         }
     }
     latency.PerFolderStat = std::chrono::microseconds(200);
@@ -215,10 +226,11 @@ void RunTree(const fs::path& base, long files, long openMs, long statUs) {
         catalog.Load(list);
         catalog.WaitForBackground();
         ChangeFolders(folders, folders.size() / 100, gen, settled, ++round);
-        const double slowStat = Rescan(catalog, count);
-        std::printf("rescan, 1 %% changed, 200 us per folder look: %9.1f ms  (%zu folders "
-                    "listed)\n",
-                    slowStat * 1e3, catalog.FoldersListed());
+        double cpu = 0;
+        const double slowStat = Rescan(catalog, count, cpu);
+        std::printf("rescan, 1 %% changed, 200 us per folder look: %9.1f ms  (CPU %.1f ms; %zu "
+                    "folders listed)\n",
+                    slowStat * 1e3, cpu * 1e3, catalog.FoldersListed());
     }
     SetFolderListingLatency({});
     fs::remove_all(root);

@@ -321,13 +321,20 @@ constexpr uint64_t kPartEndBits = 127;
 constexpr size_t kMaxPartPaths = 1024;
 
 uint64_t HashBytes(const char* p, size_t n) {
-    uint64_t h = 1469598103934665603ull; // FNV-1a, then mixed so that every bit counts
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    // Eight bytes at a time: the lists are tens of megabytes, read at every start.
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p + i, n - i);
+    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 33;
     return h;
 }
@@ -385,16 +392,17 @@ std::vector<uint64_t> ReadPartHashes(const std::string& stored) {
     return hashes;
 }
 
-// Appends the paths of one stored part to pictures, with root before each.
-void AppendPart(const std::string& root, const std::string& paths,
+// Appends the paths of one stored part (ending in a zero byte) to pictures, with root before
+// each.
+void AppendPart(const std::string& root, const char* paths, size_t size,
                 std::vector<std::string>& pictures) {
-    for (size_t i = 0; i < paths.size();) {
-        const size_t end = paths.find('\0', i);
+    for (const char* end = paths + size; paths < end;) {
+        const size_t length = std::strlen(paths);
         std::string path;
-        path.reserve(root.size() + (end - i));
-        path.append(root).append(paths, i, end - i);
+        path.reserve(root.size() + length);
+        path.append(root).append(paths, length);
         pictures.push_back(std::move(path));
-        i = end + 1;
+        paths += length + 1;
     }
 }
 
@@ -425,23 +433,27 @@ bool PictureIndex::LoadList(const std::string& root, std::vector<std::string>& p
         return false;
     }
     const size_t before = pictures.size();
+    pictures.reserve(before + hashes.size() / 8 * (kPartEndBits + 1)); // about as many
     Statement part(FDb, "SELECT pictures FROM parts WHERE root = ?1 AND hash = ?2");
     if (!part.Ok()) return Failed(part.Rc());
     for (const uint64_t hash : ReadPartHashes(hashes)) {
         part.Blob(1, root);
         part.Int(2, static_cast<int64_t>(hash));
         const int rc = part.Step();
-        const std::string paths = rc == SQLITE_ROW ? part.ColumnBlob(0) : std::string();
-        sqlite3_reset(*part);
+        const auto* paths =
+            rc == SQLITE_ROW ? static_cast<const char*>(sqlite3_column_blob(*part, 0)) : nullptr;
+        const int bytes = rc == SQLITE_ROW ? sqlite3_column_bytes(*part, 0) : 0;
+        const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 0;
         // A part that is missing or not what its hash says: the index is damaged.
-        const bool whole =
-            !paths.empty() && paths.back() == '\0' && HashBytes(paths.data(), paths.size()) == hash;
+        const bool whole = paths != nullptr && size > 0 && paths[size - 1] == '\0' &&
+                           HashBytes(paths, size) == hash;
+        if (whole) AppendPart(root, paths, size, pictures);
+        sqlite3_reset(*part);
         if (rc != SQLITE_ROW || !whole) {
             pictures.resize(before);
             sorted = false;
             return Failed(rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
         }
-        AppendPart(root, paths, pictures);
     }
     return true;
 }
