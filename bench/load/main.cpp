@@ -27,6 +27,7 @@
 #include "platform/Bitmap.h"
 #include "raster/WebImage.h"
 #include "raster/codecs/JpegCodec.h"
+#include "raster/codecs/posix/JpegCompactCoefficients.h"
 
 #include <algorithm>
 #include <chrono>
@@ -203,17 +204,25 @@ bool RunBox(const std::string& path, bool screen = false) {
 
 // libjpeg alone, decoding at 3/8 (the scale a 24-megapixel photo is drawn at on a 1920 x 1080
 // screen) with its own coefficient store: the reference for the memory of a progressive file.
-void RunLibjpegAtThreeEighths(const std::string& path) {
+// With compact, the coefficients go into the store the JPEG codec uses for such pictures.
+void DecodeAtThreeEighths(const std::string& path, bool compact) {
     const std::vector<uint8_t> data = ReadAll(path);
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
+    JpegClientData client;
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_decompress(&cinfo);
+    cinfo.client_data = &client;
+    std::unique_ptr<JpegCompactCoefficients> store;
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.scale_num = 3;
     cinfo.scale_denom = 8;
     cinfo.out_color_space = JCS_EXT_BGRA;
+    cinfo.do_block_smoothing = FALSE;
+    if (compact)
+        store = std::make_unique<JpegCompactCoefficients>(
+            &cinfo, int64_t{1} << 30, [](j_common_ptr, const char*) { std::exit(1); });
     jpeg_start_decompress(&cinfo);
     std::vector<uint8_t> row(static_cast<size_t>(cinfo.output_width) * 4);
     JSAMPROW at = row.data();
@@ -221,7 +230,16 @@ void RunLibjpegAtThreeEighths(const std::string& path) {
         jpeg_read_scanlines(&cinfo, &at, 1);
     g_sink += row[row.size() / 2];
     jpeg_finish_decompress(&cinfo);
+    store.reset();
     jpeg_destroy_decompress(&cinfo);
+}
+
+void RunLibjpegAtThreeEighths(const std::string& path) {
+    DecodeAtThreeEighths(path, false);
+}
+
+void RunCompactAtThreeEighths(const std::string& path) {
+    DecodeAtThreeEighths(path, true);
 }
 
 // Child mode: run one path once and print how far the peak resident set grew (and, for the
@@ -236,6 +254,7 @@ int PeakChild(const std::string& mode, const std::string& file, const char* argv
     if (mode == "box") shown = RunBox(file) ? 1 : 0;
     if (mode == "screen") shown = RunBox(file, true) ? 1 : 0;
     if (mode == "libjpeg-3/8") RunLibjpegAtThreeEighths(file);
+    if (mode == "compact-3/8") RunCompactAtThreeEighths(file);
     std::printf("%ld %d\n", PeakRssKb() - before, shown);
     return 0;
 }
@@ -391,12 +410,17 @@ void ProgressiveOnScreen(const std::vector<uint32_t>& pixels, const std::string&
     const Timing progressive = Measure(draw, file, 5);
     const Timing plain = Measure(draw, baseline, 5);
     const Timing reference = Measure(RunLibjpegAtThreeEighths, file, 5);
+    const Timing compact = Measure(RunCompactAtThreeEighths, file, 5);
+    const long compactPeak = PeakOf("/proc/self/exe", "compact-3/8", file);
     std::printf("\nthe photo stored progressive, drawn to fill 1920 x 1080 (decoded at 3/8), "
                 "fresh process, median of 5:\n");
     std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n", "progressive (TWebImage)",
                 shown == 1 ? "shown" : "SKIPPED", peak / 1024.0, progressive.cpuMs);
     std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n",
                 "progressive, libjpeg's own store (reference)", "", own / 1024.0, reference.cpuMs);
+    std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n",
+                "progressive, libjpeg with the compact store", "", compactPeak / 1024.0,
+                compact.cpuMs);
     std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n", "baseline (TWebImage)", "shown",
                 peakBaseline / 1024.0, plain.cpuMs);
     std::printf("  progressive / libjpeg's own store: peak %.2f, CPU %.2f; CPU progressive / "

@@ -127,13 +127,13 @@ TEST(JpegCompactCoefficients, KeepsAFractionOfTheCoefficientsAndHonoursItsLimit)
     const Bytes file = Photo(1600, 1216, {.Progressive = true, .Subsample420 = true});
     // libjpeg's own store: 64 coefficients of 2 bytes per block, 1.5 blocks per 64 pixels.
     const size_t full = size_t{1600} * 1216 / 64 * 3 / 2 * 128;
-    // Per 4:2:0 unit of 4 + 2 blocks: at 1/8 the DC values and 2 x 2 chroma reads (a fifth),
-    // at 2/8 2 x 2 and 4 x 4 reads (three fifths), at 3/8 3 x 3 and 6 x 6 (a third); and
-    // the window of full blocks libjpeg works on, a few rows of blocks.
+    // Per 4:2:0 unit of 4 + 2 blocks: at 1/8 the DC values and 5 rows of 8 chroma coefficients
+    // (2 x 2 output reads from them), at 2/8 those and whole chroma blocks, at 3/8 3 x 3 and
+    // 6 x 6 (a third); and the window of full blocks libjpeg works on, a few rows of blocks.
     const struct {
         int Scale;
         size_t Tenths;
-    } bounds[] = {{1, 4}, {2, 7}, {3, 5}};
+    } bounds[] = {{1, 4}, {2, 9}, {3, 5}};
     for (const auto& b : bounds) {
         SCOPED_TRACE(b.Scale);
         const Decoded d = Decode(file, b.Scale, true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,6 +36,22 @@ uint64_t NonZeroBits(const JCOEF* c) {
 #endif
 }
 
+// Sets coefficient i of the block to 1 where bit i is set and to 0 elsewhere.
+void SetOnes(JCOEF* c, uint64_t bits) {
+#if defined(__SSE2__)
+    const __m128i select = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m128i one = _mm_set1_epi16(1);
+    for (int i = 0; i < DCTSIZE2; i += 8) {
+        const __m128i b = _mm_set1_epi16(static_cast<int16_t>((bits >> i) & 0xFF));
+        const __m128i set = _mm_cmpeq_epi16(_mm_and_si128(b, select), select);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), _mm_and_si128(set, one));
+    }
+#else
+    for (int i = 0; i < DCTSIZE2; ++i)
+        c[i] = static_cast<JCOEF>((bits >> i) & 1);
+#endif
+}
+
 } // namespace
 
 // One component's coefficients: per block a record of the non-zero bits (8 bytes) and the
@@ -44,10 +61,11 @@ struct JpegCompactCoefficients::Array {
     JDIMENSION BlocksPerRow = 0;
     JDIMENSION Rows = 0;
     JDIMENSION MaxAccess = 0;
-    std::vector<uint8_t> Positions;
-    uint64_t PositionBits = 0;
-    // Positions in runs of neighbours (start, length), copied together.
-    std::vector<std::pair<uint8_t, uint8_t>> Runs;
+    // The rows of a block that hold positions read, and how many of their first columns are
+    // kept (all up to the last position read: one copy of a fixed length per row).
+    uint8_t KeptRows[DCTSIZE] = {};
+    int RowCount = 0;
+    int Columns = 0;
     size_t RecordBytes = 0;
     std::vector<uint8_t> Store;
     std::unique_ptr<JBLOCK[]> Window;
@@ -62,7 +80,7 @@ struct JpegCompactCoefficients::Array {
                RowPointers.size() * sizeof(JBLOCKROW);
     }
 
-    void Pack() {
+    template <int C> void PackWindow() {
         for (JDIMENSION r = 0; r < WindowRows; ++r) {
             const JBLOCK* block = Window.get() + static_cast<size_t>(r) * BlocksPerRow;
             uint8_t* record =
@@ -71,33 +89,60 @@ struct JpegCompactCoefficients::Array {
                 const uint64_t nonZero = NonZeroBits(*block);
                 std::memcpy(record, &nonZero, 8);
                 uint8_t* to = record + 8;
-                for (const auto& [start, length] : Runs) {
-                    std::memcpy(to, &(*block)[start], 2u * length);
-                    to += 2u * length;
-                }
+                for (int k = 0; k < RowCount; ++k, to += 2 * C)
+                    std::memcpy(to, &(*block)[KeptRows[k] * DCTSIZE], 2 * C);
             }
         }
     }
 
-    void Unpack() {
+    template <int C> void UnpackWindow() {
         for (JDIMENSION r = 0; r < WindowRows; ++r) {
             JBLOCK* block = Window.get() + static_cast<size_t>(r) * BlocksPerRow;
             const uint8_t* record =
                 Store.data() + (static_cast<size_t>(WindowStart + r) * BlocksPerRow) * RecordBytes;
             for (JDIMENSION b = 0; b < BlocksPerRow; ++b, ++block, record += RecordBytes) {
-                std::memset(*block, 0, sizeof(JBLOCK));
                 uint64_t nonZero = 0;
                 std::memcpy(&nonZero, record, 8);
-                // Coefficients not kept: only that they are non-zero matters.
-                for (uint64_t rest = nonZero & ~PositionBits; rest != 0; rest &= rest - 1)
-                    (*block)[__builtin_ctzll(rest)] = 1;
+                // Coefficients not kept: only that they are non-zero matters. The kept ones
+                // are written over them right after.
+                SetOnes(*block, nonZero);
                 const uint8_t* from = record + 8;
-                for (const auto& [start, length] : Runs) {
-                    std::memcpy(&(*block)[start], from, 2u * length);
-                    from += 2u * length;
-                }
+                for (int k = 0; k < RowCount; ++k, from += 2 * C)
+                    std::memcpy(&(*block)[KeptRows[k] * DCTSIZE], from, 2 * C);
             }
         }
+    }
+
+    // Each with the length of its rows fixed, so that every copy is a few moves.
+    template <class F> void WithColumns(F&& f) {
+        switch (Columns) {
+        case 1:
+            f(std::integral_constant<int, 1>{});
+            break;
+        case 3:
+            f(std::integral_constant<int, 3>{});
+            break;
+        case 5:
+            f(std::integral_constant<int, 5>{});
+            break;
+        case 6:
+            f(std::integral_constant<int, 6>{});
+            break;
+        case 7:
+            f(std::integral_constant<int, 7>{});
+            break;
+        default:
+            f(std::integral_constant<int, DCTSIZE>{});
+            break;
+        }
+    }
+
+    void Pack() {
+        WithColumns([this](auto c) { PackWindow<decltype(c)::value>(); });
+    }
+
+    void Unpack() {
+        WithColumns([this](auto c) { UnpackWindow<decltype(c)::value>(); });
     }
 };
 
@@ -199,16 +244,18 @@ JpegCompactCoefficients::Array* JpegCompactCoefficients::NewArray(JDIMENSION blo
         array->BlocksPerRow = blocksPerRow;
         array->Rows = rows;
         array->MaxAccess = std::min(maxAccess, rows);
-        array->Positions = std::move(positions);
-        for (uint8_t p : array->Positions)
-            array->PositionBits |= uint64_t{1} << p;
-        array->RecordBytes = 8 + 2 * array->Positions.size();
-        for (uint8_t p : array->Positions) {
-            if (!array->Runs.empty() && array->Runs.back().first + array->Runs.back().second == p)
-                ++array->Runs.back().second;
-            else
-                array->Runs.emplace_back(p, 1);
+        for (uint8_t p : positions) {
+            const auto row = static_cast<uint8_t>(p / DCTSIZE);
+            if (array->RowCount == 0 || array->KeptRows[array->RowCount - 1] != row)
+                array->KeptRows[array->RowCount++] = row;
+            array->Columns = std::max(array->Columns, p % DCTSIZE + 1);
         }
+        if (array->Columns != 1 && (array->Columns < 3 || array->Columns > 7))
+            array->Columns = DCTSIZE;
+        array->RecordBytes = 8 + 2 * static_cast<size_t>(array->RowCount * array->Columns);
+        // Hardly smaller than a whole block (4/8 reads 7 of 8 rows): libjpeg keeps it.
+        full = array->RecordBytes + 16 > sizeof(JBLOCK);
+        if (full) return nullptr;
         FArrays.push_back(std::move(array));
         return FArrays.back().get();
     } catch (const std::bad_alloc&) {
