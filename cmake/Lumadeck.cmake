@@ -9,18 +9,27 @@ macro(lumadeck_keep_own_system_sources var)
   list(FILTER ${var} EXCLUDE REGEX "/${LUMADECK_OTHER_SYSTEM_DIR}/")
 endmacro()
 
-# lumadeck_add_test_suite(<name> LIBS <libs...> [POSIX_ONLY <files...>])
+# lumadeck_add_test_suite(<name> [FOLDER <folder>] [WITHOUT_TOOLKIT] LIBS <libs...>
+#                         [POSIX_ONLY <files...>])
 # Builds every *.cpp of the calling folder into one GoogleTest executable <name> and registers
-# its tests with CTest. A folder with its own test_main.cpp (for example one that creates a Qt
+# its tests with CTest. FOLDER and WITHOUT_TOOLKIT split a toolkit's tests into a suite of
+# their own, as lumadeck_add_library does with the sources. A folder with its own test_main.cpp (for example one that creates a Qt
 # application first; it may live in a system's subfolder) links plain gtest instead of
 # gtest_main. POSIX_ONLY names test files of the folder that test the POSIX side only (the
 # hive file, libjpeg's options) and are left out of the Windows build.
 function(lumadeck_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;POSIX_ONLY" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp")
-  lumadeck_keep_own_system_sources(sources)
+  cmake_parse_arguments(ARG "WITHOUT_TOOLKIT" "FOLDER" "LIBS;POSIX_ONLY" ${ARGN})
+  if(ARG_FOLDER)
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER}/*.cpp")
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
+      "${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp"
+      "${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp")
+    lumadeck_keep_own_system_sources(sources)
+    if(ARG_WITHOUT_TOOLKIT)
+      list(FILTER sources EXCLUDE REGEX "/(qt|x11)/")
+    endif()
+  endif()
   if(WIN32)
     foreach(file IN LISTS ARG_POSIX_ONLY)
       list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
@@ -56,14 +65,25 @@ function(lumadeck_add_test_suite name)
   endif()
 endfunction()
 
-# lumadeck_add_library(<name> [LIBS <libs...>]): one library from every *.cpp of the calling
-# folder. Includes are rooted at src/ ("platform/Bitmap.h"), so a header always names its layer.
+# lumadeck_add_library(<name> [FOLDER <folder>] [WITHOUT_TOOLKIT] [LIBS <libs...>]
+#                      [PRIVATE_LIBS <libs...>])
+# One library from every *.cpp of the calling folder and its subfolders (of this system).
+# Includes are rooted at src/ ("platform/Bitmap.h"), so a header always names its layer.
+# FOLDER builds the library from that subfolder alone: a toolkit's side of a layer (qt, x11)
+# is a library of its own, which WITHOUT_TOOLKIT then leaves out of the layer's library.
 function(lumadeck_add_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/posix/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/*/qt/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/win32/*.cpp")
-  lumadeck_keep_own_system_sources(sources)
+  cmake_parse_arguments(ARG "WITHOUT_TOOLKIT" "FOLDER" "LIBS;PRIVATE_LIBS" ${ARGN})
+  if(ARG_FOLDER)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER}/*.cpp")
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
+      "${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/posix/*.cpp"
+      "${CMAKE_CURRENT_SOURCE_DIR}/*/qt/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/win32/*.cpp")
+    lumadeck_keep_own_system_sources(sources)
+    if(ARG_WITHOUT_TOOLKIT)
+      list(FILTER sources EXCLUDE REGEX "/(qt|x11)/")
+    endif()
+  endif()
   if(NOT sources)
     # Headers only so far.
     add_library(${name} INTERFACE)

@@ -29,10 +29,10 @@ std::optional<int64_t> ParseSigned(std::string_view text) {
 
 } // namespace
 
-std::optional<uint32_t> ParseWindowId(std::string_view text) {
+std::optional<TWindowHandle> ParseWindowId(std::string_view text) {
     auto v = ParseSigned(text);
     if (!v || *v <= 0 || *v > 0xFFFFFFFFll) return std::nullopt;
-    return static_cast<uint32_t>(*v);
+    return static_cast<TWindowHandle>(*v);
 }
 
 std::string RunModeLetter(const std::vector<std::string>& args) {
@@ -42,7 +42,7 @@ std::string RunModeLetter(const std::vector<std::string>& args) {
     return std::string(1, c);
 }
 
-std::optional<uint32_t> WindowHandleArgument(const std::vector<std::string>& args) {
+std::optional<TWindowHandle> WindowHandleArgument(const std::vector<std::string>& args) {
     if (args.size() < 2) return std::nullopt;
     return ParseWindowId(args[1]);
 }
@@ -94,7 +94,7 @@ TSaverCommandLine ParseSaverCommandLine(const std::vector<std::string>& args,
     return cmd;
 }
 
-uint32_t HostedWindow(const TSaverCommandLine& cmd, const char* xscreensaverWindow) {
+TWindowHandle HostedWindow(const TSaverCommandLine& cmd, const char* xscreensaverWindow) {
     if (cmd.WindowId) return *cmd.WindowId;
     if ((cmd.Root || cmd.HostedByEnvironment) && xscreensaverWindow) {
         if (auto id = ParseWindowId(xscreensaverWindow)) return *id;

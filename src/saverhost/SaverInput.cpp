@@ -16,4 +16,24 @@ bool MouseMoveEndsSaver(TPoint start, TPoint now) {
            std::abs(now.Y - start.Y) > SaverMouseTolerance;
 }
 
+void TSaverInputFilter::Install(std::optional<TPoint> Start) {
+    FStartPosKnown = Start.has_value();
+    FStartPos = Start.value_or(TPoint{});
+    FInstalled = true;
+}
+
+bool TSaverInputFilter::PointerMoved(TPoint At) {
+    if (!FInstalled) return false;
+    if (!FStartPosKnown) {
+        FStartPos = At;
+        FStartPosKnown = true;
+        return false;
+    }
+    return MouseMoveEndsSaver(FStartPos, At);
+}
+
+bool TSaverInputFilter::KeyPressed(TSaverKey Key, TSaverKeyState Held) const {
+    return FInstalled && KeyPressEndsSaver(Key, Held);
+}
+
 } // namespace lumadeck

@@ -2,104 +2,55 @@
 
 #include "saverhost/SaverCommandLine.h"
 
-#include <QEvent>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QPalette>
-#include <QScreen>
-#include <QWidget>
-#include <QWindow>
+#include <algorithm>
 
 namespace lumadeck {
 
 namespace {
 
 // The host form: one per program, set by every construction.
-QWidget* GHostForm = nullptr;
+THostForm* GHostForm = nullptr;
 
-QWidget* FormOf(QObject* owner) {
-    auto* w = qobject_cast<QWidget*>(owner);
-    return w && w->isWindow() ? w : nullptr;
-}
-
-// Every widget inside the form (the component library's "components owned by the form").
-QList<QWidget*> FormWidgets(QWidget* form) {
-    return form ? form->findChildren<QWidget*>() : QList<QWidget*>();
-}
-
-// On Wayland a program cannot place its windows or keep them above others: a window covers an
-// output by being full-screen on it, which the compositor then arranges.
-bool WindowsPlacedByCompositor() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// Makes window cover the whole of screen once shown.
-void CoverScreen(QWidget* window, QScreen* screen) {
-    window->setGeometry(screen->geometry());
-    if (WindowsPlacedByCompositor()) {
-        window->winId();
-        if (QWindow* handle = window->windowHandle()) handle->setScreen(screen);
-        window->setWindowState(window->windowState() | Qt::WindowFullScreen);
-    }
-}
-
-// A black, borderless window above everything else covering one screen.
-std::unique_ptr<QWidget> MakeCover(QScreen* screen) {
-    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-    if (!WindowsPlacedByCompositor())
-        flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
-    auto cover = std::make_unique<QWidget>(nullptr, flags);
-    QPalette pal = cover->palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    cover->setPalette(pal);
-    cover->setAutoFillBackground(true);
-    CoverScreen(cover.get(), screen);
-    return cover;
+// The owners of the host components that exist, one entry per component (a form designer
+// counts the components on a form).
+std::vector<const THostForm*>& LiveOwners() {
+    static std::vector<const THostForm*> owners;
+    return owners;
 }
 
 } // namespace
 
-bool IsPanel(const QObject* object) {
-    auto* w = qobject_cast<const QWidget*>(object);
-    if (!w) return false;
-    QVariant mark = w->property("panel");
-    if (mark.isValid()) return mark.toBool();
-    const QMetaObject* mo = w->metaObject();
-    bool plain = mo == &QWidget::staticMetaObject || mo == &QFrame::staticMetaObject;
-    return plain && !w->objectName().isEmpty() && !w->objectName().startsWith("qt_");
-}
-
-TScreenSaver::TScreenSaver(QObject* AOwner, std::vector<std::string> Args,
+TScreenSaver::TScreenSaver(THostForm* AOwner, std::vector<std::string> Args,
                            std::shared_ptr<SaverSystem> System, bool Designing)
-    : QObject(AOwner), FArgs(std::move(Args)), FSystem(std::move(System)), FDesigning(Designing) {
-    GHostForm = FormOf(AOwner);
-    if (!FSystem) FSystem = CreateDesktopSaverSystem();
+    : FOwner(AOwner), FArgs(std::move(Args)), FSystem(std::move(System)), FDesigning(Designing) {
+    if (!FSystem) throw Error("TScreenSaver needs the desktop it runs on");
+    GHostForm = AOwner;
     if (FDesigning) {
-        if (!GHostForm)
+        if (!AOwner)
             throw TFormNotOwner("The TScreenSaver Component does not appear to be on a TForm. "
                                 "What are you trying to do?");
-        int count = 0;
-        for (QObject* child : AOwner->children())
-            if (dynamic_cast<TScreenSaver*>(child)) ++count;
+        const auto count = std::count(LiveOwners().begin(), LiveOwners().end(), AOwner) + 1;
         if (count > 1)
             throw TDuplicateComponent(
                 "Why would you want more than 1 TScreenSaver component on a Form?");
     }
+    LiveOwners().push_back(AOwner);
 }
 
 TScreenSaver::~TScreenSaver() {
-    if (FDesigning) return;
-    if (RunModeLetter() == "C")
-        FSystem->EnableWindow(FSystem->FindWindow(DisplayPropertiesTitle), true);
-    if (SystemKeysDisabled) FSystem->SetScreenSaverRunning(nullptr, false);
-    if (AutoMouseHide) FSystem->ShowCursor(true);
-    UnhookFormWindowProc();
-    FScreenCovers.clear();
-    if (FSaverFilter && GHostForm) GHostForm->removeEventFilter(this);
-    if (GHostForm == parent()) GHostForm = nullptr;
+    auto& owners = LiveOwners();
+    owners.erase(std::find(owners.begin(), owners.end(), FOwner));
+    if (!FDesigning) {
+        if (RunModeLetter() == "C")
+            FSystem->EnableWindow(FSystem->FindWindow(DisplayPropertiesTitle), true);
+        if (SystemKeysDisabled) FSystem->SetScreenSaverRunning(false);
+        if (AutoMouseHide) FSystem->ShowCursor(true);
+        UnhookFormWindowProc();
+    }
+    if (GHostForm == FOwner) GHostForm = nullptr;
 }
 
-QWidget* TScreenSaver::HostForm() {
+THostForm* TScreenSaver::HostForm() {
     return GHostForm;
 }
 
@@ -107,20 +58,21 @@ std::string TScreenSaver::RunModeLetter() const {
     return lumadeck::RunModeLetter(FArgs);
 }
 
-std::optional<TWindowId> TScreenSaver::WindowHandle() const {
+std::optional<TWindowHandle> TScreenSaver::WindowHandle() const {
     return WindowHandleArgument(FArgs);
 }
 
 void TScreenSaver::Loaded() {
-    QWidget* form = GHostForm;
+    THostForm* form = GHostForm;
     int count = 0;
-    for (QWidget* w : FormWidgets(form))
-        if (w == ConfigurationBoxPanel && IsPanel(w)) ++count;
+    if (form && ConfigurationBoxPanel)
+        for (TPanelHandle panel : form->Panels())
+            if (panel == ConfigurationBoxPanel) ++count;
     if (count == 0) {
         ConfigurationBoxStyle = cbsMessageDlg;
-        ConfigurationBoxPanel = nullptr;
+        ConfigurationBoxPanel = 0;
     } else if (AutoPanelHide) {
-        ConfigurationBoxPanel->hide();
+        form->SetPanelVisible(ConfigurationBoxPanel, false);
     }
     if (FDesigning) return;
     if (RunModeLetter() == "P")
@@ -142,147 +94,69 @@ void TScreenSaver::ActivateRunMode() {
 }
 
 void TScreenSaver::HookFormWindowProc() {
-    if (!parent() || !GHostForm || FHooked) return;
-    // Creating the native window here gives the hook something to watch, as reading the
-    // window procedure creates the form's window.
-    GHostForm->winId();
-    if (QWindow* window = GHostForm->windowHandle()) {
-        window->installEventFilter(this);
-        FHooked = true;
-    }
+    if (!FOwner || !GHostForm || FHooked) return;
+    FHooked = GHostForm->HookWindowProc([this](bool shown) { FormShowWindow(shown); });
 }
 
 void TScreenSaver::UnhookFormWindowProc() {
     if (!FHooked) return;
-    if (GHostForm)
-        if (QWindow* window = GHostForm->windowHandle()) window->removeEventFilter(this);
+    if (GHostForm) GHostForm->UnhookWindowProc();
     FHooked = false;
 }
 
-bool TScreenSaver::FormWindowProcHook(TMessage& Message) {
-    if (!parent()) return true;
-    if (Message.Msg == WM_SHOWWINDOW && Message.WParam != 0 && AutoEnable) ActivateRunMode();
-    if (Message.WParam == SC_SCREENSAVE) return false;
-    return true;
+void TScreenSaver::FormShowWindow(bool Shown) {
+    if (!FOwner) return;
+    if (Shown && AutoEnable) ActivateRunMode();
 }
 
-bool TScreenSaver::eventFilter(QObject* watched, QEvent* event) {
-    // The form's native window: its show comes after the form's own show handler and before
-    // the window appears, as the window message does.
-    if (FHooked && GHostForm && watched == GHostForm->windowHandle() &&
-        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
-        TMessage m{WM_SHOWWINDOW, event->type() == QEvent::Show ? 1u : 0u, 0, 0};
-        return !FormWindowProcHook(m);
-    }
-    if (FSaverFilter && watched == GHostForm) {
-        if (event->type() == QEvent::Show) {
-            for (auto& cover : FScreenCovers)
-                cover->show();
-        } else if (event->type() == QEvent::Hide) {
-            for (auto& cover : FScreenCovers)
-                cover->hide();
-        }
-    }
-    return false;
+void TScreenSaver::DisableDisplayProperties() {
+    const TWindowHandle display = FSystem->FindWindow(DisplayPropertiesTitle);
+    FSystem->EnableWindow(display, false);
+    FSystem->SetForegroundWindow(display);
 }
 
 void TScreenSaver::ActivatePreview() {
-    QWidget* form = GHostForm;
+    THostForm* form = GHostForm;
     if (PreviewWindow && form) {
         if (auto parentWindow = WindowHandle()) {
             FSystem->SetForegroundWindow(FSystem->FindWindow(DisplayPropertiesTitle));
             // The child takes no input; it has no border of its own inside the parent and
             // fills the parent's area (its size is the parent's, following it).
-            form->setEnabled(false);
-            form->setMinimumSize(0, 0);
-            form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            FSystem->EmbedForm(form, *parentWindow);
+            form->SetEnabled(false);
+            // Without the window to live in, a preview has nowhere to show: the program ends.
+            if (!FSystem->EmbedForm(*parentWindow)) FSystem->Terminate();
         }
     }
     if (OnPreviewActive) OnPreviewActive(this);
 }
 
 void TScreenSaver::ActivateMainSaver() {
-    QWidget* form = GHostForm;
+    THostForm* form = GHostForm;
     if (MainScreenSaver && form) {
-        if (SystemKeysDisabled) FSystem->SetScreenSaverRunning(form, true);
-        Qt::WindowFlags flags = form->windowFlags();
-        if (AutoBorderLess) flags |= Qt::FramelessWindowHint;
-        // Above every other window and outside the window manager's care (no taskbar button,
-        // no decoration, nothing placed above it), as screen savers on X are.
-        if (AutoOnTop && !WindowsPlacedByCompositor())
-            flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
-        if (flags != form->windowFlags()) form->setWindowFlags(flags);
-        if (AutoMaximize) {
-            // Without a window manager nothing would maximise the window: it takes the whole
-            // screen itself, and the other monitors are covered in black.
-            QScreen* screen = QGuiApplication::primaryScreen();
-            if (screen) {
-                form->setMinimumSize(0, 0);
-                form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-                CoverScreen(form, screen);
-            }
-            CoverOtherScreens();
-        }
+        if (SystemKeysDisabled) FSystem->SetScreenSaverRunning(true);
+        form->MakeFullScreen(AutoMaximize, AutoBorderLess, AutoOnTop);
         if (AutoMouseHide) FSystem->ShowCursor(false);
     }
     if (OnMainSaverActive) OnMainSaverActive(this);
 }
 
-void TScreenSaver::CoverOtherScreens() {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect primaryArea = primary ? primary->geometry() : QRect();
-    for (QScreen* screen : QGuiApplication::screens()) {
-        // Monitors that overlap the primary one (mirrors, a monitor spanning them all) would
-        // hide the slideshow; the form covers them where they overlap.
-        if (screen == primary || screen->geometry().intersects(primaryArea)) continue;
-        FScreenCovers.push_back(MakeCover(screen));
-    }
-    if (!FSaverFilter && GHostForm) {
-        GHostForm->installEventFilter(this);
-        FSaverFilter = true;
-    }
-    if (GHostForm && GHostForm->isVisible())
-        for (auto& cover : FScreenCovers)
-            cover->show();
-}
-
 void TScreenSaver::ActivateConfigBox() {
-    QWidget* form = GHostForm;
+    THostForm* form = GHostForm;
     if (ConfigurationBox && form) {
-        TWindowId display = 0;
         if (ConfigurationBoxStyle == cbsPanel && ConfigurationBoxPanel) {
-            QWidget* panel = ConfigurationBoxPanel;
-            const QString panelName = panel->objectName();
-            for (QWidget* w : FormWidgets(form))
-                if (IsPanel(w) && w->objectName() != panelName) w->hide();
-            panel->show();
-            panel->move(0, 0);
-            panel->raise();
-            form->setWindowState(Qt::WindowNoState);
-            form->setFixedSize(panel->width(), panel->height());
-            Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
-            if (form->windowFlags() != flags) form->setWindowFlags(flags);
-            if (QScreen* screen = QGuiApplication::primaryScreen()) {
-                QRect area = screen->availableGeometry();
-                form->move(area.x() + (area.width() - form->width()) / 2,
-                           area.y() + (area.height() - form->height()) / 2);
-            }
-            if (RunModeLetter() == "C") {
-                display = FSystem->FindWindow(DisplayPropertiesTitle);
-                FSystem->EnableWindow(display, false);
-                FSystem->SetForegroundWindow(display);
-            }
+            const TPanelHandle panel = ConfigurationBoxPanel;
+            const std::string panelName = form->PanelName(panel);
+            for (TPanelHandle other : form->Panels())
+                if (form->PanelName(other) != panelName) form->SetPanelVisible(other, false);
+            form->BringPanelToFront(panel);
+            form->SetWindowState(wsNormal);
+            form->BecomeDialog(form->PanelSize(panel));
+            if (RunModeLetter() == "C") DisableDisplayProperties();
         } else {
-            if (RunModeLetter() == "C") {
-                display = FSystem->FindWindow(DisplayPropertiesTitle);
-                FSystem->EnableWindow(display, false);
-                FSystem->SetForegroundWindow(display);
-            }
-            if (form->windowState() != Qt::WindowNoState) form->setWindowState(Qt::WindowNoState);
-            form->move(-form->width() - 100, form->y());
-            FSystem->ShowInformation(form, ConfigurationBoxMessage);
+            if (RunModeLetter() == "C") DisableDisplayProperties();
+            if (form->WindowState() != wsNormal) form->SetWindowState(wsNormal);
+            form->SetLeft(-form->Width() - 100);
+            FSystem->ShowInformation(ConfigurationBoxMessage);
             FSystem->SetForegroundWindow(FSystem->FindWindow(DisplayPropertiesTitle));
             FSystem->Terminate();
         }
@@ -291,13 +165,12 @@ void TScreenSaver::ActivateConfigBox() {
 }
 
 void TScreenSaver::ActivatePasswordSetting() {
-    QWidget* form = GHostForm;
+    THostForm* form = GHostForm;
     if (PasswordSetting && form) {
-        form->setWindowState(Qt::WindowMinimized);
-        // The owner window of the system's password dialog (second argument, 0 when it does
-        // not parse). There is no password provider on this system: as with a provider
-        // library that cannot be loaded, no dialog is shown.
-        (void)WindowHandleArgument(FArgs);
+        form->SetWindowState(wsMinimized);
+        // The owner of the system's password dialog: the second argument, 0 when it does not
+        // parse.
+        FSystem->ChangePassword(WindowHandleArgument(FArgs).value_or(0));
     }
     if (OnPasswordSet) OnPasswordSet(this);
     if (PasswordSetting) FSystem->Terminate();

@@ -44,3 +44,38 @@ TEST(MouseMoveEndsSaver, BeyondFivePixelsAlongEitherAxis) {
     for (const auto& c : cases)
         EXPECT_EQ(MouseMoveEndsSaver(start, c.now), c.ends) << c.now.X << "," << c.now.Y;
 }
+
+TEST(SaverInputFilter, NothingEndsTheRunBeforeItIsInstalled) {
+    TSaverInputFilter filter;
+    EXPECT_FALSE(filter.Installed());
+    EXPECT_FALSE(filter.PointerMoved({500, 500}));
+    EXPECT_FALSE(filter.KeyPressed(TSaverKey::Other, {}));
+    EXPECT_FALSE(filter.ActivationLost());
+}
+
+TEST(SaverInputFilter, KnownStartPositionKeysAndActivation) {
+    TSaverInputFilter filter;
+    filter.Install(TPoint{40, 30});
+    EXPECT_TRUE(filter.Installed());
+    EXPECT_EQ(filter.FStartPos, (TPoint{40, 30}));
+    // A move to the start itself, as when the window appears under a resting pointer.
+    EXPECT_FALSE(filter.PointerMoved({40, 30}));
+    EXPECT_FALSE(filter.PointerMoved({45, 25}));
+    EXPECT_FALSE(filter.KeyPressed(TSaverKey::Other, {.Alt = true}));
+    EXPECT_FALSE(filter.KeyPressed(TSaverKey::F10, {}));
+    EXPECT_TRUE(filter.KeyPressed(TSaverKey::Other, {}));
+    EXPECT_TRUE(filter.ActivationLost());
+    EXPECT_TRUE(filter.PointerMoved({40, 36}));
+    EXPECT_EQ(filter.FStartPos, (TPoint{40, 30})); // a move never becomes the start
+}
+
+TEST(SaverInputFilter, UnknownStartIsTheFirstPointerEvent) {
+    TSaverInputFilter filter;
+    filter.Install(std::nullopt);
+    EXPECT_FALSE(filter.FStartPosKnown);
+    EXPECT_FALSE(filter.PointerMoved({300, 200})); // far from anything before: the start
+    EXPECT_TRUE(filter.FStartPosKnown);
+    EXPECT_EQ(filter.FStartPos, (TPoint{300, 200}));
+    EXPECT_FALSE(filter.PointerMoved({305, 195}));
+    EXPECT_TRUE(filter.PointerMoved({306, 200}));
+}

@@ -1,0 +1,52 @@
+#include "app/qt/Application.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+namespace lumadeck {
+
+namespace {
+int (*GBoxRunner)(QMessageBox&) = nullptr;
+}
+
+std::string ExceptionDisplayText(const std::string& message) {
+    if (!message.empty() && message.back() == '.') return message;
+    return message + ".";
+}
+
+void SetExceptionBoxRunner(int (*runner)(QMessageBox&)) {
+    GBoxRunner = runner;
+}
+
+void ShowException(const std::string& message) {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle),
+                    QString::fromStdString(ExceptionDisplayText(message)), QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (GBoxRunner)
+        GBoxRunner(box);
+    else
+        box.exec();
+}
+
+void ShowException(const std::exception& error) {
+    ShowException(std::string(error.what()));
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(std::string("Unknown error"));
+    }
+    return false;
+}
+
+void TerminateApplication(int exitCode) {
+    QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
+}
+
+} // namespace lumadeck
