@@ -1,5 +1,7 @@
 #include "app/qt/Application.h"
 
+#include "platform/qt/QtTextRenderer.h"
+
 #include <QMessageBox>
 #include <QTimer>
 
@@ -32,7 +34,10 @@ void ShowException(const std::exception& error) {
     ShowException(std::string(error.what()));
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The canvases (the slideshow's banner) draw their text with Qt.
+    InstallQtTextRenderer();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
