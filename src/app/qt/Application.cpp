@@ -3,7 +3,6 @@
 #include "platform/qt/QtTextRenderer.h"
 
 #include <QMessageBox>
-#include <QTimer>
 
 namespace lumadeck {
 
@@ -48,10 +47,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         ShowException(std::string("Unknown error"));
     }
     return false;
-}
-
-void TerminateApplication(int exitCode) {
-    QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
 }
 
 } // namespace lumadeck

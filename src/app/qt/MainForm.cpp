@@ -2,10 +2,10 @@
 
 #include "app/SaverSettings.h"
 #include "app/qt/Application.h"
-#include "app/qt/SurfaceView.h"
 #include "platform/DesktopWindows.h"
 #include "platform/Surface.h"
 #include "platform/qt/QtDesktopWindows.h"
+#include "platform/qt/SurfaceView.h"
 #include "saverhost/ScreenSaver.h"
 #include "saverhost/qt/DesktopSaverSystem.h"
 #include "saverhost/qt/QtHostForm.h"

@@ -1,4 +1,4 @@
-#include "app/qt/SurfaceView.h"
+#include "platform/qt/SurfaceView.h"
 
 #include "platform/DesktopWindows.h"
 #include "platform/Surface.h"
