@@ -41,9 +41,10 @@ for dir in src/*/; do
     fi
   done < <(grep -rnoE '^#include "[a-z]+/[^"]+"' "$dir" | sed -E 's/#include "([^"]+)"/\1/')
 done
-# Libraries whose rules know no toolkit: Qt and the window system stay in their qt/ and x11/
-# folders (the Windows build and the engine's configuration without Qt rely on it).
-toolkit_free="util platform raster settings slideshow saverhost app"
+# Libraries whose rules know no toolkit (the engine, the host's and the dialogs' rules): Qt and
+# the window system stay in their qt/ and x11/ folders, so every platform's forms drive the same
+# rules (the Windows build and the engine's configuration without Qt rely on it).
+toolkit_free="util platform raster settings slideshow saverhost ui app"
 for lib in $toolkit_free; do
   while IFS=: read -r file line include; do
     echo "$file:$line: $lib includes <$include> outside its qt/ and x11/ folders" >&2

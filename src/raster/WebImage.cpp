@@ -1,10 +1,10 @@
 #include "raster/WebImage.h"
 
 #include "raster/PictureFile.h"
+#include "raster/PictureFormats.h"
 #include "raster/PictureGraphics.h"
 #include "raster/codecs/GifCodec.h"
 #include "raster/codecs/JpegCodec.h"
-#include "raster/PictureFormats.h"
 #include "raster/codecs/SystemPictureFormats.h"
 #include "util/Errors.h"
 

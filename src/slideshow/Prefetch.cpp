@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/WorkerThread.h"
-#include "raster/WebImage.h"
 #include "raster/PictureFormats.h"
+#include "raster/WebImage.h"
 #include "util/FileUtils.h"
 
 #include <chrono>

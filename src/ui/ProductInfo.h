@@ -9,7 +9,7 @@ inline constexpr char Author[] = "Lumadeck-Team";
 inline constexpr char WebHost[] = "lumadeck.example.org";
 // Address only: the mail link puts "mailto:" in front.
 inline constexpr char MailAddress[] = "info@lumadeck.example.org";
-// The author's logo, 256 x 64 pixels, built into the program (generated into help/).
-inline constexpr char LogoResource[] = ":/lumadeck/lumadeck-logo.png";
+// The author's logo, 256 x 64 pixels (generated into help/pages/).
+inline constexpr char LogoFile[] = "lumadeck-logo.png";
 
 } // namespace lumadeck::product

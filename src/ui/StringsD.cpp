@@ -1,12 +1,6 @@
 #include "ui/StringsD.h"
 
-#include "ui/ColorButton.h"
-#include "ui/FilenameEdit.h"
-#include "ui/FolderEdit.h"
-#include "ui/OptionsPanel.h"
-
-#include <QAbstractButton>
-#include <QLabel>
+#include <string_view>
 
 namespace lumadeck {
 
@@ -61,50 +55,13 @@ const std::array<TCaptionRow, 40> GermanCaptions{{
 }};
 // clang-format on
 
-namespace {
-
-void SetCaption(QWidget* control, const QString& text) {
-    if (auto* colour = qobject_cast<TColorButton*>(control))
-        colour->SetCaption(text);
-    else if (auto* folder = qobject_cast<TFolderEdit*>(control))
-        folder->SetCaption(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
-        button->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(text);
-}
-
-void Apply(QWidget* control, TCaptionProperty property, const QString& text) {
-    switch (property) {
-    case Caption:
-        SetCaption(control, text);
-        break;
-    case Title:
-        if (auto* folder = qobject_cast<TFolderEdit*>(control)) folder->SetTitle(text);
-        break;
-    case DialogTitle:
-        if (auto* file = qobject_cast<TFilenameEdit*>(control)) file->SetDialogTitle(text);
-        break;
-    case Filter:
-        if (auto* file = qobject_cast<TFilenameEdit*>(control)) file->SetFilter(text);
-        break;
-    case OtherBtnCaption:
-        if (auto* colour = qobject_cast<TColorButton*>(control)) colour->SetOtherBtnCaption(text);
-        break;
-    }
-}
-
-} // namespace
-
-void ApplyGermanCaptions(QWidget* form, TOptionsPanel& options) {
+void ApplyGermanCaptions(TOptionsView& view) {
     for (const TCaptionRow& row : GermanCaptions) {
-        const QString text = QString::fromUtf8(row.Text);
-        if (qstrcmp(row.Control, "MainForm") == 0) {
-            if (form) form->setWindowTitle(text);
-            continue;
+        if (std::string_view(row.Control) == "MainForm") {
+            view.SetFormCaption(row.Text);
+        } else if (const auto control = FindOptionsControl(row.Control)) {
+            view.SetCaption(*control, row.Property, row.Text);
         }
-        if (QWidget* control = options.findChild<QWidget*>(QLatin1String(row.Control)))
-            Apply(control, row.Property, text);
     }
 }
 

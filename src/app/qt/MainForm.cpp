@@ -9,8 +9,8 @@
 #include "saverhost/ScreenSaver.h"
 #include "saverhost/qt/DesktopSaverSystem.h"
 #include "saverhost/qt/QtHostForm.h"
-#include "ui/HTMLhelpRouter.h"
-#include "ui/OptionsPanel.h"
+#include "ui/qt/HTMLhelpRouter.h"
+#include "ui/qt/OptionsPanel.h"
 #include "util/Random.h"
 
 #include <QCloseEvent>

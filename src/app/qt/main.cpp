@@ -7,8 +7,8 @@
 #include "platform/qt/QtUiBridge.h"
 #include "saverhost/SaverCommandLine.h"
 #include "slideshow/SlideShow.h"
-#include "ui/ApplicationHelp.h"
-#include "ui/GermanQtTexts.h"
+#include "ui/qt/ApplicationHelp.h"
+#include "ui/qt/GermanQtTexts.h"
 #include "util/CoreUtils.h"
 
 #include <chrono>

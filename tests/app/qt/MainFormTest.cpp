@@ -6,7 +6,7 @@
 #include "platform/qt/SurfaceView.h"
 #include "saverhost/ScreenSaver.h"
 #include "settings/Registry.h"
-#include "ui/OptionsPanel.h"
+#include "ui/qt/OptionsPanel.h"
 
 #include <QCoreApplication>
 #include <QCursor>
