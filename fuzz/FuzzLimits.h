@@ -1,7 +1,8 @@
 #pragma once
 // What the picture fuzzers share: a pixel limit that keeps each run fast (the decoders'
-// limit checks are the same code at any limit), and a read of every decoded pixel so that
-// uninitialised or out-of-bounds results show up.
+// limit checks are the same code at any limit), a read of every decoded pixel so that
+// uninitialised or out-of-bounds results show up, and a check of the offsets a decoder reports
+// as consumed.
 #include "platform/PixelImage.h"
 #include "raster/codecs/ImageCodec.h"
 #include "util/Errors.h"
@@ -30,6 +31,10 @@ inline void Touch(const PixelImage& image) {
 template <class Codec> void DecodeBothWays(const Codec& codec, std::span<const uint8_t> bytes) {
     DecodeOptions options;
     options.MaxPixels = kMaxPixels;
+    // The bytes a decoder says it is done with lie within the file.
+    options.Consumed = [size = bytes.size()](size_t offset) {
+        if (offset > size) std::abort();
+    };
     try {
         codec.probe(bytes, options);
     } catch (const Error&) {

@@ -13,14 +13,15 @@
 // box in a fresh process, with whether it was shown or skipped and the peak memory it took,
 // against the memory goal (the whole saver within 96 MiB at 1920 x 1080).
 //
-// Then the same photo as PNG, WebP (quality 90), HEIC (quality 90), AVIF (quality 80) and
-// JPEG XL (distance 1), each loaded through TWebImage and drawn into 499 x 375 (the codec
-// decodes straight to that size) against vips_thumbnail of the same file, in the same run.
+// Then the same photo as PNG, WebP (quality 90), HEIC (quality 90; one coded picture, and a
+// grid of 512 x 512 tiles as phones write), AVIF (quality 80) and JPEG XL (distance 1), each
+// loaded through TWebImage and drawn into 499 x 375 (the codec decodes straight to that size)
+// against vips_thumbnail of the same file, in the same run.
 // The goal for each: at most 1.0 x libvips (it decodes through the same libraries).
 //
-// Usage: bench_load [runs] [--jpeg-only]   (default 15 runs for JPEG, half as many for the
-// other formats; their files are written once into /tmp/lumadeck-bench-load-formats/ and
-// reused by later runs, since encoding 24 MP takes a while)
+// Usage: bench_load [runs] [--jpeg-only | --formats-only]   (default 15 runs for JPEG, half as
+// many for the other formats; their files are written once into /tmp/lumadeck-bench-load-formats/
+// and reused by later runs, since encoding 24 MP takes a while)
 #include "FormatWriters.h"
 #include "PictureWriters.h"
 #include "TempDir.h"
@@ -354,6 +355,11 @@ const Format kFormats[] = {
      [](const writers::Pixels& p) { return writers::WriteWebp(p, {.Quality = 90}); }},
     {"HEIC", "photo.heic",
      [](const writers::Pixels& p) { return writers::WriteHeif(p, {.Quality = 90}); }},
+    // As phones write them: a grid of 512 x 512 tiles.
+    {"HEIC grid", "photo-grid.heic",
+     [](const writers::Pixels& p) {
+         return writers::WriteHeif(p, {.Quality = 90, .TileWidth = 512, .TileHeight = 512});
+     }},
     {"AVIF", "photo.avif",
      [](const writers::Pixels& p) { return writers::WriteHeif(p, {.Av1 = true, .Quality = 80}); }},
     {"JPEG XL", "photo.jxl",
@@ -379,56 +385,60 @@ std::string FormatFile(const Format& f, const std::vector<uint32_t>& pixels) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--peak") == 0)
         return PeakChild(argv[2], argv[3], argv[0]);
-    bool jpegOnly = false;
+    bool jpegOnly = false, formatsOnly = false;
     int runs = 15;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--jpeg-only") == 0)
             jpegOnly = true;
+        else if (std::strcmp(argv[i], "--formats-only") == 0)
+            formatsOnly = true;
         else
             runs = std::max(1, std::atoi(argv[i]));
     }
 
     const test_support::TempDir dir("lumadeck-bench-load");
-    const std::string file = dir / "photo.jpg";
     const std::vector<uint32_t> pixels = PhotoPixels();
-    WritePhotoJpeg(pixels, file);
-    const long fileBytes = static_cast<long>(ReadAll(file).size());
-    std::printf(
-        "bench_load: %d x %d JPEG, quality 90, 4:2:0, %.1f MB, to %d x %d, median of %d runs\n",
-        kWidth, kHeight, fileBytes / 1e6, kDestWidth, kDestHeight, runs);
-
-    // Peaks first, from fresh processes.
-    const long peakFull = PeakOf("/proc/self/exe", "full", file);
-    const long peakScaled = PeakOf("/proc/self/exe", "scaled", file);
-    const long peakVips = PeakOf("/proc/self/exe", "vips", file);
-
     InitVips(argv[0]);
-    const Timing full = Measure(RunFull, file, runs);
-    const Timing scaled = Measure(RunScaled, file, runs);
-    const Timing vips = Measure(RunVips, file, runs);
+    if (!formatsOnly) {
+        const std::string file = dir / "photo.jpg";
+        WritePhotoJpeg(pixels, file);
+        const long fileBytes = static_cast<long>(ReadAll(file).size());
+        std::printf(
+            "bench_load: %d x %d JPEG, quality 90, 4:2:0, %.1f MB, to %d x %d, median of %d runs\n",
+            kWidth, kHeight, fileBytes / 1e6, kDestWidth, kDestHeight, runs);
 
-    std::printf("  %-28s %10s %10s %12s\n", "path", "wall ms", "CPU ms", "peak MB");
-    auto line = [](const char* name, const Timing& t, long peakKb) {
-        std::printf("  %-28s %10.1f %10.1f %12.1f\n", name, t.wallMs, t.cpuMs, peakKb / 1024.0);
-    };
-    line("full decode + stretch", full, peakFull);
-    line("DCT-scaled (TWebImage)", scaled, peakScaled);
-    line("vips_thumbnail (reference)", vips, peakVips);
-    std::printf("  ratio scaled / vips: %.2f wall, %.2f CPU (goal <= 0.80)\n",
-                scaled.wallMs / vips.wallMs, scaled.cpuMs / vips.cpuMs);
-    std::printf("  ratio scaled / full: %.2f wall, %.2f CPU\n", scaled.wallMs / full.wallMs,
-                scaled.cpuMs / full.cpuMs);
-    std::printf("  peak memory: growth of the peak resident set of a fresh process running the "
-                "path once (file data included)\n");
-    std::remove(file.c_str());
-    BombCases(dir.Path());
+        // Peaks first, from fresh processes.
+        const long peakFull = PeakOf("/proc/self/exe", "full", file);
+        const long peakScaled = PeakOf("/proc/self/exe", "scaled", file);
+        const long peakVips = PeakOf("/proc/self/exe", "vips", file);
+
+        const Timing full = Measure(RunFull, file, runs);
+        const Timing scaled = Measure(RunScaled, file, runs);
+        const Timing vips = Measure(RunVips, file, runs);
+
+        std::printf("  %-28s %10s %10s %12s\n", "path", "wall ms", "CPU ms", "peak MB");
+        auto line = [](const char* name, const Timing& t, long peakKb) {
+            std::printf("  %-28s %10.1f %10.1f %12.1f\n", name, t.wallMs, t.cpuMs, peakKb / 1024.0);
+        };
+        line("full decode + stretch", full, peakFull);
+        line("DCT-scaled (TWebImage)", scaled, peakScaled);
+        line("vips_thumbnail (reference)", vips, peakVips);
+        std::printf("  ratio scaled / vips: %.2f wall, %.2f CPU (goal <= 0.80)\n",
+                    scaled.wallMs / vips.wallMs, scaled.cpuMs / vips.cpuMs);
+        std::printf("  ratio scaled / full: %.2f wall, %.2f CPU\n", scaled.wallMs / full.wallMs,
+                    scaled.cpuMs / full.cpuMs);
+        std::printf("  peak memory: growth of the peak resident set of a fresh process running the "
+                    "path once (file data included)\n");
+        std::remove(file.c_str());
+        BombCases(dir.Path());
+    }
 
     if (!jpegOnly) {
         const int formatRuns = std::max(3, runs / 2);
         std::printf("\nThe same photo in the other formats, TWebImage to %d x %d against "
                     "vips_thumbnail, median of %d runs:\n",
                     kDestWidth, kDestHeight, formatRuns);
-        std::printf("  %-8s %8s %12s %12s %12s %12s %12s %12s\n", "format", "MB", "ours ms",
+        std::printf("  %-10s %8s %12s %12s %12s %12s %12s %12s\n", "format", "MB", "ours ms",
                     "vips ms", "ours CPU", "vips CPU", "ours peak", "vips peak");
         for (const Format& f : kFormats) {
             const std::string path = FormatFile(f, pixels);
@@ -436,7 +446,7 @@ int main(int argc, char** argv) {
             const long vipsPeak = PeakOf("/proc/self/exe", "vips", path);
             const Timing ours = Measure(RunScaled, path, formatRuns);
             const Timing theirs = Measure(RunVips, path, formatRuns);
-            std::printf("  %-8s %8.1f %12.1f %12.1f %12.1f %12.1f %10.1f MB %9.1f MB   "
+            std::printf("  %-10s %8.1f %12.1f %12.1f %12.1f %12.1f %10.1f MB %9.1f MB   "
                         "ratio %.2f wall, %.2f CPU (goal <= 1.0)\n",
                         f.name, ReadAll(path).size() / 1e6, ours.wallMs, theirs.wallMs, ours.cpuMs,
                         theirs.cpuMs, ourPeak / 1024.0, vipsPeak / 1024.0,

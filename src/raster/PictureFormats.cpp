@@ -1,6 +1,8 @@
 #include "raster/PictureFormats.h"
 
 #include "raster/codecs/BmpCodec.h"
+#include "raster/codecs/GifCodec.h"
+#include "raster/codecs/JpegCodec.h"
 #include "util/AsciiCase.h"
 #ifndef _WIN32
 #include "raster/codecs/HeifCodec.h"
@@ -27,7 +29,11 @@ struct FormatTable {
     std::mutex lock;
     // In registration order; lookups walk it backwards.
     std::vector<Entry> entries{
-        {"bmp", &BmpCodec::instance()},
+        // The classic three, as the folder scan takes them: bmp, jpg, jpeg and gif; a .jpe
+        // JPEG loads (a texture may be one) but is no slide.
+        {"bmp", &BmpCodec::instance(), true},   {"jpg", &JpegCodec::instance(), true},
+        {"jpeg", &JpegCodec::instance(), true}, {"jpe", &JpegCodec::instance()},
+        {"gif", &GifCodec::instance(), true},
 #ifndef _WIN32 // Windows decodes its further formats through WIC (SystemPictureFormats)
         {"png", &PngCodec::instance(), true},   {"webp", &WebpCodec::instance(), true},
         {"heic", &HeifCodec::instance(), true}, {"heif", &HeifCodec::instance(), true},

@@ -19,7 +19,7 @@
 namespace lumadeck {
 
 bool IsPictureFileName(const std::string& name) {
-    return IsBitmapFile(name) || IsJpegFile(name) || IsGifFile(name) || IsListedPictureFile(name);
+    return IsListedPictureFile(name);
 }
 
 namespace {

@@ -12,9 +12,9 @@ namespace lumadeck {
 
 class StopSignal;
 
-// Whether a file name is taken as a picture: .bmp, .jpg, .jpeg or .gif, or an extension the
-// picture format table lists for the scan (.png, .webp, .heic, .avif, .tif, .jxl, ...), in
-// any letter case.
+// Whether a file name is taken as a picture: its extension is one the picture format table
+// lists for the scan (.bmp, .jpg, .jpeg, .gif and .png, .webp, .heic, .avif, .tif, .jxl, ...;
+// not .jpe), in any letter case.
 bool IsPictureFileName(const std::string& name);
 
 // Appends to pictures every picture file below folder, depth first: each folder's entries in

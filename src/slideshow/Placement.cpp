@@ -1,4 +1,4 @@
-// One picture: load, place, compose, fade in, wait, and clear or dim.
+// One picture: load, place, compose, fade in, count, wait, and clear or dim.
 #include "platform/RegistryHive.h"
 #include "platform/Surface.h"
 #include "raster/GfxUtils.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace lumadeck {
 
@@ -24,8 +25,14 @@ uint16_t Size16(int32_t v) {
 
 } // namespace
 
-TRect TSlideShowThread::BoxFor(uint16_t w, uint16_t h, const TRect& cell) const {
-    if (IsAlbum()) return PlaceInRect(w, h, cell);
+std::optional<TRect> TSlideShowThread::PictureBox(int32_t pw, int32_t ph) const {
+    // Box sizes are 16-bit; a picture too large for them is out of range.
+    const int32_t extra = FShadow + FFrameWidth;
+    if (pw + extra > 65535 || ph + extra > 65535) return std::nullopt;
+    const auto w = static_cast<uint16_t>(pw + extra);
+    const auto h = static_cast<uint16_t>(ph + extra);
+    // All album cells are one size, so the box fits into any of them alike.
+    if (IsAlbum()) return CenterInBox(w, h, Bounds(0, 0, FCellWidth, FCellHeight));
     const int32_t W = FScreenWidth;
     const int32_t H = FScreenHeight;
     if (FSize != 0) return ScaleToFit(w, h, FSize, FSize);
@@ -34,17 +41,6 @@ TRect TSlideShowThread::BoxFor(uint16_t w, uint16_t h, const TRect& cell) const 
         return ScaleToFit(w, h, Size16(W - FPadding), Size16(H - FPadding));
     }
     return Rect(0, 0, w, h);
-}
-
-bool TSlideShowThread::BoxSizeFor(int32_t pw, int32_t ph, int32_t& bw, int32_t& bh) const {
-    const int32_t extra = FShadow + FFrameWidth;
-    if (pw <= 0 || ph <= 0 || pw + extra > 65535 || ph + extra > 65535) return false;
-    const TRect cell = FCells.empty() ? TRect{} : FCells.front(); // all cells are one size
-    const TRect box =
-        BoxFor(static_cast<uint16_t>(pw + extra), static_cast<uint16_t>(ph + extra), cell);
-    bw = box.Width();
-    bh = box.Height();
-    return bw > 0 && bh > 0;
 }
 
 void TSlideShowThread::ComposeInto(TBitmap& out, int32_t bw, int32_t bh,
@@ -95,143 +91,166 @@ bool TSlideShowThread::ShowPicture(const std::string& path) {
 }
 
 bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
-    // Load: from what was decoded ahead, or by the worker's own loader.
     std::unique_ptr<PreparedPicture> prepared;
-    if (FPrefetch) {
-        bool stopped = false;
-        prepared = FPrefetch->Take(path, *FParts.Stop, stopped);
-        if (stopped) return true;
-    }
     int32_t pw = 0;
     int32_t ph = 0;
-    if (prepared) {
-        if (!prepared->Loaded) return false;
-        pw = prepared->Width;
-        ph = prepared->Height;
-    } else {
-        try {
-            FLoader->Picture.LoadFromFile(path);
-        } catch (const std::exception&) {
-            return false; // skipped at once: nothing drawn, nothing counted, no wait
-        }
-        pw = FLoader->Width();
-        ph = FLoader->Height();
+    switch (LoadPicture(path, prepared, pw, ph)) {
+    case TLoadOutcome::Stopped:
+        return true;
+    case TLoadOutcome::Failed:
+        return false; // skipped at once: nothing drawn, nothing counted, no wait
+    case TLoadOutcome::Loaded:
+        break;
     }
     if (Terminated()) return true;
     Trace(TShowEvent::Loaded);
 
     try {
-        // The box sizes are 16-bit; a picture too large for them is out of range.
-        const int32_t extra = FShadow + FFrameWidth;
-        if (pw + extra > 65535 || ph + extra > 65535) return false;
-        const auto w = static_cast<uint16_t>(pw + extra);
-        const auto h = static_cast<uint16_t>(ph + extra);
-        const uint32_t S = static_cast<uint32_t>(FSeconds) * 1000u;
-
-        if (IsAlbum()) {
-            const auto n = static_cast<int32_t>(FCells.size());
-            if (n == 0) return false;
-            int32_t cell;
-            if (FRandomPos) {
-                if (std::all_of(FCellUsed.begin(), FCellUsed.end(), [](uint8_t u) { return u; })) {
-                    std::fill(FCellUsed.begin(), FCellUsed.end(), 0);
-                }
-                cell = Random(n);
-                while (FCellUsed[static_cast<size_t>(cell)])
-                    cell = (cell + 1) % n;
-                FCellUsed[static_cast<size_t>(cell)] = 1;
-            } else {
-                cell = FShownSinceClear % n;
-            }
-            FPictureRect = FCells[static_cast<size_t>(cell)];
-            if (FClear == 1 && FShownThisPass >= n) {
-                // From the second round of a pass on, the cell is emptied before its new picture.
-                if (FFadeOut) {
-                    FadeOutRect(FPictureRect, 8);
-                } else {
-                    const TRect& r = FPictureRect;
-                    BitBlt(*FSurface, r.Left, r.Top, r.Width(), r.Height(), FBackground.Canvas(),
-                           r.Left, r.Top);
-                    Delay(S);
-                }
-            }
-            FPictureRect = BoxFor(w, h, FPictureRect);
-        } else {
-            FPictureRect = BoxFor(w, h, TRect{});
-        }
-
-        const uint16_t bw = Size16(FPictureRect.Right - FPictureRect.Left);
-        const uint16_t bh = Size16(FPictureRect.Bottom - FPictureRect.Top);
-
-        if (!IsAlbum()) {
-            // y first, then x: the order of the two draws decides which number goes where.
-            const int32_t P = FPadding;
-            const double r1 = RandomReal();
-            const auto y = P + static_cast<int32_t>((1.0 - r1) *
-                                                    (static_cast<int32_t>(FScreenHeight) - P - bh));
-            const double r2 = RandomReal();
-            const auto x = P + static_cast<int32_t>((1.0 - r2) *
-                                                    (static_cast<int32_t>(FScreenWidth) - P - bw));
-            FPictureRect = MoveRect(FPictureRect, x, y);
-        }
-
-        Compose(bw, bh, prepared.get(), path);
-        if (!prepared && FPrefetch) {
-            // The decoded picture would otherwise stay in the loader for as long as the next
-            // pictures come decoded ahead.
-            FLoader = std::make_unique<TWebImage>();
-            GiveUpDecodesAtStop(*FLoader);
-        }
-        prepared.reset();
-        Trace(TShowEvent::Composed);
-        // The next picture is decoded ahead once this one is on the surface: until then the
-        // decoding would only compete for the processor with bringing this one to the screen.
-        FPrepareAfterFirstStep = true;
-
-        // The resume point is stored before the picture reaches the screen. A store that cannot
-        // be written (read-only folder, full disk) costs only the resume point: the picture is
-        // shown all the same, and the next picture tries the write again.
-        try {
-            RegWriteString(SettingsKey, LastPictureName, path);
-        } catch (const ERegistryException&) {
-        }
-        FadeInPicture(FFadeIn ? 16 : 1);
-        if (FPrepareAfterFirstStep) {
-            FPrepareAfterFirstStep = false;
-            PrepareNext();
-        }
-
-        ++FShownSinceClear;
-        ++FShownThisPass;
-        const bool wasEndOfPass = FShownThisPass == static_cast<int32_t>(FPictures.size());
-        PassBookkeeping();
-        if (wasEndOfPass && FRandomOrder) PrepareNext(); // the list has a new order
-        if (IsAlbum() &&
-            std::all_of(FCellUsed.begin(), FCellUsed.end(), [](uint8_t u) { return u; })) {
-            std::fill(FCellUsed.begin(), FCellUsed.end(), 0);
-        }
-
-        Delay(S);
-
-        if (FClear != 0 && FShownSinceClear == FClear) {
-            // Album mode with Clear 1 replaces single cells instead and keeps counting.
-            if (!(IsAlbum() && FClear == 1)) {
-                if (FFadeOut) {
-                    FadeOutRect(Rect(0, 0, FScreenWidth, FScreenHeight), 8);
-                } else {
-                    BitBlt(*FSurface, 0, 0, FScreenWidth, FScreenHeight, FBackground.Canvas(), 0,
-                           0);
-                    Delay(S);
-                }
-                FShownSinceClear = 0;
-            }
-        } else if (!IsAlbum() && FClear == 0 && FFadeOut) {
-            DimScreen();
-        }
+        if (!PlacePicture(pw, ph)) return false;
+        ComposePicture(path, std::move(prepared));
+        BringOnScreen(path);
+        CountShown();
+        Delay(DisplayInterval());
+        ClearOrDim();
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+TSlideShowThread::TLoadOutcome
+TSlideShowThread::LoadPicture(const std::string& path, std::unique_ptr<PreparedPicture>& prepared,
+                              int32_t& pw, int32_t& ph) {
+    // From what was decoded ahead, or by the worker's own loader.
+    if (FPrefetch) {
+        bool stopped = false;
+        prepared = FPrefetch->Take(path, *FParts.Stop, stopped);
+        if (stopped) return TLoadOutcome::Stopped;
+    }
+    if (prepared) {
+        if (!prepared->Loaded) return TLoadOutcome::Failed;
+        pw = prepared->Width;
+        ph = prepared->Height;
+        return TLoadOutcome::Loaded;
+    }
+    try {
+        FLoader->Picture.LoadFromFile(path);
+    } catch (const std::exception&) {
+        return TLoadOutcome::Failed;
+    }
+    pw = FLoader->Width();
+    ph = FLoader->Height();
+    return TLoadOutcome::Loaded;
+}
+
+bool TSlideShowThread::PlacePicture(int32_t pw, int32_t ph) {
+    const std::optional<TRect> box = PictureBox(pw, ph);
+    if (!box) return false;
+    const uint16_t bw = Size16(box->Width());
+    const uint16_t bh = Size16(box->Height());
+    if (IsAlbum()) {
+        const auto n = static_cast<int32_t>(FCells.size());
+        if (n == 0) return false;
+        const TRect cell = FCells[static_cast<size_t>(NextCell())];
+        FPictureRect = cell;
+        if (FClear == 1 && FShownThisPass >= n) EmptyCell(cell);
+        FPictureRect = MoveRect(*box, cell.Left, cell.Top);
+        return true;
+    }
+    // y first, then x: the order of the two draws decides which number goes where.
+    const int32_t P = FPadding;
+    const double r1 = RandomReal();
+    const auto y =
+        P + static_cast<int32_t>((1.0 - r1) * (static_cast<int32_t>(FScreenHeight) - P - bh));
+    const double r2 = RandomReal();
+    const auto x =
+        P + static_cast<int32_t>((1.0 - r2) * (static_cast<int32_t>(FScreenWidth) - P - bw));
+    FPictureRect = MoveRect(*box, x, y);
+    return true;
+}
+
+int32_t TSlideShowThread::NextCell() {
+    const auto n = static_cast<int32_t>(FCells.size());
+    if (!FRandomPos) return FShownSinceClear % n;
+    if (std::all_of(FCellUsed.begin(), FCellUsed.end(), [](uint8_t u) { return u; }))
+        std::fill(FCellUsed.begin(), FCellUsed.end(), 0);
+    int32_t cell = Random(n);
+    while (FCellUsed[static_cast<size_t>(cell)])
+        cell = (cell + 1) % n;
+    FCellUsed[static_cast<size_t>(cell)] = 1;
+    return cell;
+}
+
+void TSlideShowThread::EmptyCell(const TRect& cell) {
+    // From the second round of a pass on, the cell is emptied before its new picture.
+    if (FFadeOut) {
+        FadeOutRect(cell, 8);
+    } else {
+        BitBlt(*FSurface, cell.Left, cell.Top, cell.Width(), cell.Height(), FBackground.Canvas(),
+               cell.Left, cell.Top);
+        Delay(DisplayInterval());
+    }
+}
+
+void TSlideShowThread::ComposePicture(const std::string& path,
+                                      std::unique_ptr<PreparedPicture> prepared) {
+    Compose(Size16(FPictureRect.Width()), Size16(FPictureRect.Height()), prepared.get(), path);
+    if (!prepared && FPrefetch) {
+        // The decoded picture would otherwise stay in the loader for as long as the next
+        // pictures come decoded ahead.
+        FLoader = std::make_unique<TWebImage>();
+        GiveUpDecodesAtStop(*FLoader);
+    }
+    prepared.reset();
+    Trace(TShowEvent::Composed);
+    // The next picture is decoded ahead once this one is on the surface: until then the
+    // decoding would only compete for the processor with bringing this one to the screen.
+    FPrepareAfterFirstStep = true;
+}
+
+void TSlideShowThread::BringOnScreen(const std::string& path) {
+    // The resume point is stored before the picture reaches the screen. A store that cannot
+    // be written (read-only folder, full disk) costs only the resume point: the picture is
+    // shown all the same, and the next picture tries the write again.
+    try {
+        RegWriteString(SettingsKey, LastPictureName, path);
+    } catch (const ERegistryException&) {
+    }
+    FadeInPicture(FFadeIn ? 16 : 1);
+    if (FPrepareAfterFirstStep) {
+        FPrepareAfterFirstStep = false;
+        PrepareNext();
+    }
+}
+
+void TSlideShowThread::CountShown() {
+    ++FShownSinceClear;
+    ++FShownThisPass;
+    const bool wasEndOfPass = FShownThisPass == static_cast<int32_t>(FPictures.size());
+    PassBookkeeping();
+    if (wasEndOfPass && FRandomOrder) PrepareNext(); // the list has a new order
+    if (IsAlbum() && std::all_of(FCellUsed.begin(), FCellUsed.end(), [](uint8_t u) { return u; }))
+        std::fill(FCellUsed.begin(), FCellUsed.end(), 0);
+}
+
+void TSlideShowThread::ClearOrDim() {
+    if (FClear != 0 && FShownSinceClear == FClear) {
+        // Album mode with Clear 1 replaces single cells instead and keeps counting.
+        if (IsAlbum() && FClear == 1) return;
+        if (FFadeOut) {
+            FadeOutRect(Rect(0, 0, FScreenWidth, FScreenHeight), 8);
+        } else {
+            BitBlt(*FSurface, 0, 0, FScreenWidth, FScreenHeight, FBackground.Canvas(), 0, 0);
+            Delay(DisplayInterval());
+        }
+        FShownSinceClear = 0;
+    } else if (!IsAlbum() && FClear == 0 && FFadeOut) {
+        DimScreen();
+    }
+}
+
+uint32_t TSlideShowThread::DisplayInterval() const {
+    return static_cast<uint32_t>(FSeconds) * 1000u;
 }
 
 void TSlideShowThread::PrepareNext() {
@@ -250,9 +269,11 @@ void TSlideShowThread::StartDecodeAhead() {
     // The prefetch thread reads only settings that stay fixed while the pictures are shown.
     FPrefetch = std::make_unique<PicturePrefetcher>([this](const TGraphic& picture, int32_t pw,
                                                            int32_t ph, PreparedPicture& out) {
-        int32_t bw = 0;
-        int32_t bh = 0;
-        if (!BoxSizeFor(pw, ph, bw, bh)) return;
+        // The box the show will draw this picture in, by the show's own rule.
+        const std::optional<TRect> box = pw > 0 && ph > 0 ? PictureBox(pw, ph) : std::nullopt;
+        if (!box || box->IsEmpty()) return;
+        const int32_t bw = box->Width();
+        const int32_t bh = box->Height();
         ComposeInto(out.Composition, bw, bh, picture);
         BuildKeyWeights(out.Composition, CompositionKeyColor, CompositionTolerance, out.Weights);
         out.Composed = true;

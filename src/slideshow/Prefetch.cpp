@@ -4,7 +4,6 @@
 #include "platform/WorkerThread.h"
 #include "raster/PictureFormats.h"
 #include "raster/WebImage.h"
-#include "util/FileUtils.h"
 
 #include <chrono>
 
@@ -32,10 +31,9 @@ PicturePrefetcher::~PicturePrefetcher() {
 }
 
 void PicturePrefetcher::Prepare(const std::string& path) {
-    // JPEG is known to the format table only once a loader exists; the formats of the table
-    // from the start are asked whether they decode to the drawn size.
+    // Only pictures whose codec decodes straight to the drawn size gain from it.
     const ImageCodec* codec = FindPictureFormat(PictureFileExtension(path));
-    if (!IsJpegFile(path) && (codec == nullptr || !codec->decodesScaled())) return;
+    if (codec == nullptr || !codec->decodesScaled()) return;
     {
         std::lock_guard lock(FMutex);
         if (FActive == path || (FResult && FResult->Path == path)) return;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,11 +142,11 @@ public:
     // Loads, places, composes and fades in one picture, waits, and clears or dims. Returns
     // false when a failure cut it short.
     bool ShowPicture(const std::string& path);
-    // The box of a w x h picture box (picture plus shadow and frame): fitted into cell in album
-    // mode, scaled for the screen or to Size in stack mode (at the origin).
-    TRect BoxFor(uint16_t w, uint16_t h, const TRect& cell) const;
-    // The box size (bw x bh) of a pw x ph picture; false when it is empty or out of range.
-    bool BoxSizeFor(int32_t pw, int32_t ph, int32_t& bw, int32_t& bh) const;
+    // The box a pw x ph picture is shown in (the picture with its shadow and frame), relative
+    // to where it lands: fitted and centred into an album cell, or scaled to Size or for the
+    // screen in stack mode. Nothing when the box is beyond the 16-bit sizes. The show and
+    // decoding ahead both ask this, so a picture composed ahead always fits its box.
+    std::optional<TRect> PictureBox(int32_t pw, int32_t ph) const;
     // Frame, shadow and the picture stretched inside them on the key colour, bw x bh.
     void ComposeInto(TBitmap& out, int32_t bw, int32_t bh, const TGraphic& picture) const;
     // FComposition for a bw x bh box: taken from prepared when it was composed ahead at that
@@ -205,6 +206,8 @@ public:
     // when the picture loop starts (or at StartDecodeAhead).
     void EnableDecodeAhead(bool on);
     void StartDecodeAhead();
+    // FComposition was composed ahead, until the fade-in takes it (for tests and diagnostics).
+    bool CompositionCameAhead() const { return FWeightsReady; }
 
 private:
     // Mode is compared exactly; every mode other than "album" shows the stack.
@@ -216,7 +219,31 @@ private:
     void Trace(TShowEvent e) {
         if (OnShowEvent) OnShowEvent(e);
     }
+    // The steps of ShowPicture, in order.
     bool ShowPictureSteps(const std::string& path);
+    enum class TLoadOutcome { Loaded, Failed, Stopped };
+    // Load: the picture's size, from what was decoded ahead (then in prepared) or through the
+    // worker's own loader.
+    TLoadOutcome LoadPicture(const std::string& path, std::unique_ptr<PreparedPicture>& prepared,
+                             int32_t& pw, int32_t& ph);
+    // Place: FPictureRect, the box at a random place (stack) or in the next cell (album, which
+    // is emptied first from the second round of a pass on with Clear 1). False when the picture
+    // has no box or the album no cells.
+    bool PlacePicture(int32_t pw, int32_t ph);
+    int32_t NextCell();
+    void EmptyCell(const TRect& cell);
+    // Compose: FComposition for FPictureRect's size, from prepared when it was composed ahead.
+    void ComposePicture(const std::string& path, std::unique_ptr<PreparedPicture> prepared);
+    // Fade in: the resume point stored, the composition blended onto the screen, the next
+    // picture decoded ahead after the first step.
+    void BringOnScreen(const std::string& path);
+    // Bookkeeping: the counts, the end of a pass, the album's used cells.
+    void CountShown();
+    // After the display interval: clear the screen (or the album's page) after Clear pictures,
+    // else dim the pile.
+    void ClearOrDim();
+    // Seconds in milliseconds.
+    uint32_t DisplayInterval() const;
     // Makes the decodes of loader end with an error once a stop is requested.
     void GiveUpDecodesAtStop(TWebImage& loader) const;
     // Starts decoding the picture after FPictureIndex ahead.

@@ -14,9 +14,11 @@
 #include "raster/codecs/WebpCodec.h"
 #include "util/Errors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -27,10 +29,6 @@ namespace {
 
 using namespace fixtures;
 namespace w = writers;
-
-w::Pixels Px(const PixelImage& image) {
-    return {image.Width, image.Height, image.Pixels};
-}
 
 const ImageCodec& Png = PngCodec::instance();
 const ImageCodec& Webp = WebpCodec::instance();
@@ -175,6 +173,42 @@ TEST(FormatCodecs, EveryOrientationComesOutUpright) {
             ASSERT_EQ(small.Height, 8);
             ExpectQuadrants(small, s.tolerance + 4);
         }
+    }
+}
+
+// HEIF pictures are taken from libheif as planes of red, green, blue (and alpha) and put
+// together a row at a time; the pixels are those libheif's interleaved output has, also at odd
+// sizes, turned, and with alpha.
+TEST(FormatCodecs, HeifRowsHaveTheColoursOfLibheifsOwnConversion) {
+    const PixelImage photo = PhotoLike(63, 47, 5);
+    PixelImage seeThrough = photo;
+    for (size_t i = 0; i < seeThrough.Pixels.size(); ++i)
+        if (i % 7 < 3) seeThrough.Pixels[i] &= 0x20FFFFFFu;
+    const std::vector<Sample> samples = {
+        {"HEIC", &Heif, w::WriteHeif(Px(photo)), 0},
+        {"HEIC turned (6)", &Heif, w::WriteHeif(Px(photo), {.Orientation = 6}), 0},
+        {"HEIC mirrored and turned (7)", &Heif, w::WriteHeif(Px(photo), {.Orientation = 7}), 0},
+        {"HEIC with alpha", &Heif, w::WriteHeif(Px(seeThrough), {.Alpha = true}), 0},
+        {"AVIF", &Heif, w::WriteHeif(Px(photo), {.Av1 = true}), 0},
+        {"AVIF mirrored (2)", &Heif, w::WriteHeif(Px(photo), {.Av1 = true, .Orientation = 2}), 0},
+    };
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.name);
+        const PixelImage reference = LibheifRgb(s.data);
+        const PixelImage image = s.codec->decode(s.data);
+        ASSERT_EQ(image.Width, reference.Width);
+        ASSERT_EQ(image.Height, reference.Height);
+        ASSERT_FALSE(reference.Pixels.empty());
+        int worst = 0, wrongAlpha = 0;
+        for (size_t i = 0; i < image.Pixels.size(); ++i) {
+            const uint32_t a = image.Pixels[i], e = reference.Pixels[i];
+            if ((a >> 31) != ((e >> 24) >= 128)) ++wrongAlpha;
+            if ((a >> 24) == 0) continue;
+            for (int shift = 0; shift < 24; shift += 8)
+                worst = std::max(worst, std::abs(int(a >> shift & 0xFF) - int(e >> shift & 0xFF)));
+        }
+        EXPECT_EQ(worst, 0);
+        EXPECT_EQ(wrongAlpha, 0);
     }
 }
 
@@ -383,6 +417,62 @@ TEST(FormatCodecs, ReportProgressFromStartToEndAndStopWhenTheHandlerThrows) {
         // A handler that throws ends the decode with its exception, and nothing leaks.
         options.Progress = [](DecodeStage, int, const ImageInfo&) { throw Stop{}; };
         EXPECT_THROW(s.codec->decode(s.data, options), Stop);
+    }
+}
+
+// Consumed tells the loader which bytes of a mapped file can leave memory. The offsets never
+// go back or past the end, the picture is the same with or without them, and the decoders that
+// read the file front to back (PNG, TIFF strips and tiles, JPEG XL given in steps) report their
+// way through it before the last rows come. WebP and HEIF decode the frame from the whole
+// file in place, so they give it up once the library is done with it, before the last pass.
+TEST(FormatCodecs, TellWhichFileBytesTheyNoLongerNeed) {
+    const PixelImage photo = PhotoLike(256, 192);
+    struct Case {
+        const char* name;
+        const ImageCodec* codec;
+        Bytes data;
+        int partialOffsets; // at least this many offsets inside the file while rows still come
+    };
+    const Case cases[] = {
+        {"PNG", &Png, w::WritePng(Px(photo)), 3},
+        {"PNG interlaced", &Png, w::WritePng(Px(photo), {.Interlace = true}), 3},
+        {"TIFF strips", &Tiff, w::WriteTiff(Px(photo)), 3},
+        {"TIFF tiles", &Tiff, w::WriteTiff(Px(photo), {.Tiled = true}), 3},
+        {"TIFF LZW", &Tiff, w::WriteTiff(Px(photo), {.Compression = w::TiffOptions::Packing::Lzw}),
+         3},
+        {"JPEG XL", &Jxl, w::WriteJxl(Px(PhotoLike(512, 512)), {.Lossless = true, .Effort = 1}), 1},
+        {"WebP", &Webp, w::WriteWebp(Px(photo)), 0},
+        {"HEIC", &Heif, w::WriteHeif(Px(photo)), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<size_t> offsets;
+        size_t rowsAfterFirstPartialOffset = 0;
+        DecodeOptions options;
+        options.MinWidth = 128;
+        options.MinHeight = 96;
+        options.Poll = [&] {
+            if (!offsets.empty() && offsets.front() > 0 && offsets.front() < c.data.size())
+                ++rowsAfterFirstPartialOffset;
+        };
+        options.Consumed = [&](size_t offset) { offsets.push_back(offset); };
+        const PixelImage image = c.codec->decode(c.data, options);
+        ASSERT_FALSE(offsets.empty());
+        EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+        EXPECT_LE(offsets.back(), c.data.size());
+        const PixelImage plain =
+            c.codec->decode(c.data, {.MinWidth = options.MinWidth, .MinHeight = options.MinHeight});
+        EXPECT_EQ(image.Pixels, plain.Pixels);
+        if (c.partialOffsets > 0) {
+            const auto distinct = std::set<size_t>(offsets.begin(), offsets.end());
+            EXPECT_GE(std::count_if(distinct.begin(), distinct.end(),
+                                    [&](size_t o) { return o > 0 && o < c.data.size(); }),
+                      c.partialOffsets)
+                << c.data.size() << " bytes";
+            EXPECT_GT(rowsAfterFirstPartialOffset, 10u);
+        } else {
+            EXPECT_EQ(offsets.back(), c.data.size());
+        }
     }
 }
 

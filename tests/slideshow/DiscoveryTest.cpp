@@ -2,7 +2,9 @@
 #include "slideshow/Discovery.h"
 
 #include "SlideShowFixtures.h"
+#include "raster/PictureFormats.h"
 #include "settings/Registry.h"
+#include "util/FileUtils.h"
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +64,23 @@ TEST(FindPictures, ExtensionsHiddenFilesAndFoldersNamedLikePictures) {
     for (const std::string& name : added)
         expected.push_back(r + name);
     EXPECT_EQ(Sorted(Scan(dir.Path())), Sorted(expected));
+}
+
+// The scan takes exactly the files the loader has a codec for, except .jpe, and agrees with the
+// classic extension tests.
+TEST(FindPictures, TheScanAsksThePictureFormatTable) {
+    for (const char* name :
+         {"a.bmp", "b.JPG", "c.jpeg", "d.Gif", "e.jpe", "f.JPE", "g.png", "h.tiff", "i.jxl",
+          "j.ico", "k.dib", "l.wmf", "m", ".gif", "n.jpg.", "o.heic", "p.txt", "q.AVIF"}) {
+        SCOPED_TRACE(name);
+        const std::string extension = PictureFileExtension(name);
+        const bool loadable = FindPictureFormat(extension) != nullptr;
+        EXPECT_EQ(IsPictureFileName(name), loadable && extension != "jpe");
+        if (IsBitmapFile(name) || IsJpegFile(name) || IsGifFile(name)) {
+            EXPECT_TRUE(IsPictureFileName(name));
+        }
+    }
+    EXPECT_NE(FindPictureFormat("jpe"), nullptr); // a texture may be one
 }
 
 TEST(FindPictures, TheProgramsOwnFolderYieldsOnlyTheSamples) {

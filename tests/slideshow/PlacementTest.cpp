@@ -1,5 +1,4 @@
 // One picture on the screen: its box, composition, place, fades and what follows it.
-#include "AsOrdinaryUser.h"
 #include "SlideShowFixtures.h"
 #include "raster/WebImage.h"
 #include "settings/Registry.h"
@@ -15,9 +14,14 @@
 #include <iterator>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
+
+#ifndef _WIN32
+#include "AsOrdinaryUser.h"
+
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace lumadeck {
 namespace {
@@ -150,11 +154,17 @@ TEST(ShowPicture, StackBoxSizes) {
          {Case{1600, 1200, 500, Rect(0, 0, 499, 375)}, Case{100, 80, 500, Rect(0, 0, 499, 405)},
           Case{800, 600, 0, Rect(0, 0, 806, 606)},
           Case{1022, 500, 0, Rect(0, 0, 1028, 506)}, // up to 1024 + 5 is kept
-          Case{1026, 500, 0, Rect(0, 0, 1017, 499)}}) {
+          Case{1026, 500, 0, Rect(0, 0, 1017, 499)},
+          // 65535 wide with frame and shadow is still in range; fitted, it has no height left
+          Case{65529, 10, 0, TRect{}}}) {
         t.FSize = c.Size;
-        const auto w = static_cast<uint16_t>(c.Pw + 6);
-        const auto h = static_cast<uint16_t>(c.Ph + 6);
-        EXPECT_EQ(t.BoxFor(w, h, TRect{}), c.Box) << c.Pw << "x" << c.Ph << " Size " << c.Size;
+        EXPECT_EQ(t.PictureBox(c.Pw, c.Ph), c.Box) << c.Pw << "x" << c.Ph << " Size " << c.Size;
+    }
+    // One pixel more with frame and shadow is beyond the box sizes, in every mode.
+    for (const char* mode : {"stack", "album"}) {
+        t.FMode = mode;
+        EXPECT_FALSE(t.PictureBox(65530, 10)) << mode;
+        EXPECT_FALSE(t.PictureBox(10, 65530)) << mode;
     }
 }
 
@@ -608,6 +618,8 @@ TEST(Failures, AStopBeforeOrAfterLoadingDrawsNothing) {
     EXPECT_EQ(rig.Thread->FShownSinceClear, 0);
 }
 
+// The settings file of POSIX systems made unwritable in two ways.
+#ifndef _WIN32
 // A store that cannot be written costs the resume point, not the picture: it is shown and
 // counted, and the next picture tries the write again.
 TEST(Failures, LastPictureThatCannotBeStoredStillShowsThePicture) {
@@ -674,6 +686,7 @@ TEST(Failures, ASettingsFolderTheUserCannotWriteStillShowsEveryPicture) {
     std::ifstream stored(dir / "config/lumadeck/user.reg", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), hive);
 }
+#endif
 
 TEST(ShowPicture, LastPictureIsStoredBeforeTheFadeIn) {
     TempDir dir;

@@ -46,7 +46,9 @@ private:
 
 TEST(SlideShow, PropertiesHaveTheirDefaults) {
     TSlideShow show(std::make_shared<Surface>(16, 16), nullptr, nullptr);
+#ifndef _WIN32 // the Windows folder there (tested with the system's folders)
     EXPECT_EQ(show.Folder, "/usr/share/backgrounds/");
+#endif
     EXPECT_EQ(show.Texture, "");
     EXPECT_EQ(show.Color, 0x444444u);
     EXPECT_EQ(show.FrameColor, 0xFFFFFFu);
@@ -238,6 +240,63 @@ TEST(DecodeAhead, SameScreenAsLoadingInTurn) {
     EXPECT_TRUE(screens[0] == screens[1]);
 }
 
+// Decoding ahead composes every picture at the size of the box the show draws it in, whatever
+// the mode, the sizes and the picture, so the show never has to compose a picture again.
+TEST(DecodeAhead, ComposesEachPictureAtTheBoxTheShowDraws) {
+    TempDir dir;
+    // Small, wider and taller than the screens, the screen's own size, a thin panorama.
+    const std::pair<int32_t, int32_t> sizes[] = {{300, 200}, {1500, 1100}, {90, 600},
+                                                 {640, 480}, {2000, 150},  {24, 24}};
+    for (size_t i = 0; i < std::size(sizes); ++i)
+        WriteJpeg(dir / Numbered("p", static_cast<int>(i), ".jpg"), sizes[i].first, sizes[i].second,
+                  0x4080C0u);
+    struct Config {
+        const char* Mode;
+        int32_t Width, Height;
+        uint16_t Size, FrameWidth, Shadow;
+        uint8_t Rows, Columns;
+    };
+    const Config configs[] = {
+        {"stack", 640, 480, 0, 1, 5, 3, 4},   {"stack", 640, 480, 500, 1, 5, 3, 4},
+        {"stack", 320, 240, 0, 0, 0, 3, 4},   {"stack", 800, 600, 50, 20, 30, 3, 4},
+        {"album", 640, 480, 0, 1, 5, 3, 4},   {"album", 640, 480, 0, 10, 20, 1, 1},
+        {"album", 321, 239, 0, 1, 5, 10, 10}, {"album", 1024, 300, 0, 3, 3, 2, 7},
+    };
+    for (const Config& c : configs) {
+        SCOPED_TRACE(std::string(c.Mode) + " " + std::to_string(c.Width) + "x" +
+                     std::to_string(c.Height) + " Size " + std::to_string(c.Size));
+        TSlideShowProperties p = Props();
+        p.Folder = dir.Path();
+        p.RandomOrder = false;
+        p.FadeIn = false;
+        p.Mode = c.Mode;
+        p.Size = c.Size;
+        p.FrameWidth = c.FrameWidth;
+        p.Shadow = c.Shadow;
+        p.Rows = c.Rows;
+        p.Columns = c.Columns;
+        RegWriteString("Software\\Lumadeck", "LastPicture", "");
+        Rig rig(c.Width, c.Height, p);
+        rig.Prepare();
+        rig.Thread->FindPictures(p.Folder);
+        rig.Thread->OrderPictures();
+        rig.Thread->EnableDecodeAhead(true);
+        rig.Thread->StartDecodeAhead();
+        std::vector<bool> cameAhead;
+        rig.Thread->OnShowEvent = [&](TShowEvent e) {
+            if (e == TShowEvent::Composed) cameAhead.push_back(rig.Thread->CompositionCameAhead());
+        };
+        const size_t shown = 2 * std::size(sizes);
+        for (size_t i = 0; i < shown; ++i)
+            rig.Thread->ShowNext();
+        ASSERT_EQ(cameAhead.size(), shown);
+        // The first picture is loaded by the worker; every later one was prepared while the one
+        // before it was up.
+        for (size_t i = 1; i < shown; ++i)
+            EXPECT_TRUE(cameAhead[i]) << "picture " << i;
+    }
+}
+
 // At the end of every pass the random order is drawn anew; the picture decoded ahead is then
 // the first one of the new order, and what reaches the screen is the picture the list names.
 TEST(DecodeAhead, AcrossAReshuffleThePictureOfTheNewOrderComesDecodedAhead) {
@@ -420,9 +479,14 @@ TEST(DecodeAhead, TakeGivesTheResultOnlyForThePathPrepared) {
     EXPECT_FALSE(b->Loaded);
     EXPECT_FALSE(stopped);
     // The formats beyond the classic three decode to the drawn size too: prepared.
-    WriteFile(dir / "broken.HEIC", "no");
-    prefetcher.Prepare(dir / "broken.HEIC");
-    auto c = prefetcher.Take(dir / "broken.HEIC", stop, stopped);
+#ifdef _WIN32
+    const std::string beyond = dir / "broken.TIF"; // the system's TIFF decoder
+#else
+    const std::string beyond = dir / "broken.HEIC";
+#endif
+    WriteFile(beyond, "no");
+    prefetcher.Prepare(beyond);
+    auto c = prefetcher.Take(beyond, stop, stopped);
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->Loaded);
 }

@@ -7,8 +7,12 @@
 #include <map>
 #include <memory>
 #include <png.h>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <tiffio.h>
+#include <utility>
+#include <vector>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -300,18 +304,284 @@ heif_error HeifWrite(heif_context*, const void* data, size_t size, void* user) {
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
+// A context to write into and the encoder the options ask for.
+struct HeifEncoding {
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context{heif_context_alloc(),
+                                                                   heif_context_free};
+    std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder{nullptr, heif_encoder_release};
+
+    explicit HeifEncoding(const HeifOptions& o) {
+        heif_encoder* e = nullptr;
+        HeifCheck(heif_context_get_encoder_for_format(
+            context.get(), o.Av1 ? heif_compression_AV1 : heif_compression_HEVC, &e));
+        encoder.reset(e);
+        HeifCheck(heif_encoder_set_lossy_quality(e, o.Quality));
+        if (o.Av1) heif_encoder_set_parameter_integer(e, "speed", 8);
+    }
+};
+
+// --- HEIF grids: libheif (1.15) writes no grids, so its tiles, written as pictures of their
+// own, are made into one here by adding the grid item and its boxes to the file's meta box.
+
+uint32_t Be(std::span<const uint8_t> d, size_t at, int bytes) {
+    if (at + size_t(bytes) > d.size()) Fail("heif grid: box too short");
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | d[at + size_t(i)];
+    return v;
+}
+
+void PutBe(Bytes& out, uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+Bytes MakeBox(const char* type, const Bytes& body, int fullBoxVersionFlags = -1) {
+    const size_t header = fullBoxVersionFlags >= 0 ? 12 : 8;
+    Bytes out(header + body.size());
+    for (int i = 0; i < 4; ++i) {
+        out[size_t(i)] = uint8_t(out.size() >> (24 - 8 * i));
+        out[size_t(4 + i)] = uint8_t(type[i]);
+        if (header == 12)
+            out[size_t(8 + i)] = uint8_t(uint32_t(fullBoxVersionFlags) >> (24 - 8 * i));
+    }
+    if (!body.empty()) std::memcpy(out.data() + header, body.data(), body.size());
+    return out;
+}
+
+struct RawBox {
+    std::string type;
+    size_t at, size; // of the whole box
+};
+
+std::vector<RawBox> ChildBoxes(std::span<const uint8_t> d, size_t from, size_t to) {
+    std::vector<RawBox> boxes;
+    while (from + 8 <= to) {
+        const uint32_t size = Be(d, from, 4);
+        if (size < 8 || from + size > to) Fail("heif grid: unexpected box layout");
+        boxes.push_back(
+            {std::string(reinterpret_cast<const char*>(d.data() + from + 4), 4), from, size});
+        from += size;
+    }
+    return boxes;
+}
+
+// The irot/imir properties libheif writes for an EXIF orientation, in its order.
+std::vector<std::pair<std::string, uint8_t>> TransformsFor(int orientation) {
+    switch (orientation) {
+    case 2:
+        return {{"imir", 1}};
+    case 3:
+        return {{"irot", 2}};
+    case 4:
+        return {{"imir", 0}};
+    case 5:
+        return {{"irot", 3}, {"imir", 1}};
+    case 6:
+        return {{"irot", 3}};
+    case 7:
+        return {{"irot", 3}, {"imir", 0}};
+    case 8:
+        return {{"irot", 1}};
+    default:
+        return {};
+    }
+}
+
+// file: tiles written one after another as top-level pictures with the IDs in tiles (row by
+// row). Adds a grid item of width x height made of them, turned by orientation, as the primary
+// picture.
+Bytes AddGrid(const Bytes& file, const std::vector<heif_item_id>& tiles, int columns, int rows,
+              int width, int height, int orientation) {
+    const std::span<const uint8_t> d(file);
+    size_t metaAt = 0, metaSize = 0;
+    for (const RawBox& b : ChildBoxes(d, 0, d.size()))
+        if (b.type == "meta") metaAt = b.at, metaSize = b.size;
+    if (metaSize == 0) Fail("heif grid: no meta box");
+    std::map<std::string, Bytes> parts;
+    std::vector<std::string> order;
+    for (const RawBox& b : ChildBoxes(d, metaAt + 12, metaAt + metaSize)) {
+        parts[b.type].assign(d.begin() + b.at, d.begin() + b.at + b.size);
+        order.push_back(b.type);
+    }
+    if (parts.count("iref") || !parts.count("iloc") || !parts.count("iinf") ||
+        !parts.count("iprp") || !parts.count("pitm"))
+        Fail("heif grid: unexpected meta box");
+    const heif_item_id grid = *std::max_element(tiles.begin(), tiles.end()) + 1;
+
+    // iinf: one more entry, the grid's (version 2 infe).
+    Bytes& iinf = parts["iinf"];
+    const int countBytes = iinf[8] == 0 ? 2 : 4;
+    const uint32_t count = Be(iinf, 12, countBytes);
+    Bytes infeBody;
+    PutBe(infeBody, grid, 2);
+    PutBe(infeBody, 0, 2);
+    infeBody.insert(infeBody.end(), {'g', 'r', 'i', 'd', 0});
+    Bytes iinfBody;
+    PutBe(iinfBody, count + 1, countBytes);
+    iinfBody.insert(iinfBody.end(), iinf.begin() + 12 + countBytes, iinf.end());
+    const Bytes infe = MakeBox("infe", infeBody, 2 << 24);
+    iinfBody.insert(iinfBody.end(), infe.begin(), infe.end());
+    iinf = MakeBox("iinf", iinfBody, int(uint32_t(iinf[8]) << 24));
+
+    // iref: the grid's tiles, row by row.
+    Bytes dimgBody;
+    PutBe(dimgBody, grid, 2);
+    PutBe(dimgBody, tiles.size(), 2);
+    for (heif_item_id t : tiles)
+        PutBe(dimgBody, t, 2);
+    const Bytes iref = MakeBox("iref", MakeBox("dimg", dimgBody), 0);
+
+    // iprp: the grid's size and transforms, associated with it.
+    Bytes& iprp = parts["iprp"];
+    Bytes ipco, ipma;
+    for (const RawBox& b : ChildBoxes(iprp, 8, iprp.size()))
+        (b.type == "ipco" ? ipco : ipma).assign(iprp.begin() + b.at, iprp.begin() + b.at + b.size);
+    const size_t properties = ChildBoxes(ipco, 8, ipco.size()).size();
+    Bytes ipcoBody(ipco.begin() + 8, ipco.end());
+    Bytes ispe;
+    PutBe(ispe, width, 4);
+    PutBe(ispe, height, 4);
+    const Bytes ispeBox = MakeBox("ispe", ispe, 0);
+    ipcoBody.insert(ipcoBody.end(), ispeBox.begin(), ispeBox.end());
+    const uint32_t ipmaFlags = Be(ipma, 8, 4);
+    const bool wide = (ipmaFlags & 1) != 0; // 15-bit property indices, else 7-bit
+    const uint32_t essential = wide ? 0x8000u : 0x80u;
+    std::vector<uint32_t> associations = {uint32_t(properties + 1)};
+    for (const auto& [type, value] : TransformsFor(orientation)) {
+        const Bytes box = MakeBox(type.c_str(), Bytes{value});
+        ipcoBody.insert(ipcoBody.end(), box.begin(), box.end());
+        associations.push_back(essential | uint32_t(properties + associations.size() + 1));
+    }
+    if ((ipmaFlags >> 24) != 0 || properties + associations.size() >= (wide ? 0x8000u : 0x80u))
+        Fail("heif grid: unexpected ipma");
+    Bytes ipmaBody;
+    PutBe(ipmaBody, Be(ipma, 12, 4) + 1, 4);
+    ipmaBody.insert(ipmaBody.end(), ipma.begin() + 16, ipma.end());
+    PutBe(ipmaBody, grid, 2);
+    ipmaBody.push_back(uint8_t(associations.size()));
+    for (uint32_t a : associations)
+        PutBe(ipmaBody, a, wide ? 2 : 1);
+    Bytes iprpBody = MakeBox("ipco", ipcoBody);
+    const Bytes ipmaBox = MakeBox("ipma", ipmaBody, int(ipmaFlags));
+    iprpBody.insert(iprpBody.end(), ipmaBox.begin(), ipmaBox.end());
+    iprp = MakeBox("iprp", iprpBody);
+
+    // pitm: the grid is the primary picture.
+    Bytes& pitm = parts["pitm"];
+    if (pitm[8] != 0) Fail("heif grid: unexpected pitm");
+    pitm.resize(12);
+    PutBe(pitm, grid, 2);
+
+    // iloc (version 0): every extent moves by what the meta box grows; the grid's data goes into
+    // an mdat box of its own at the end of the file.
+    const Bytes oldIloc = parts["iloc"];
+    if (oldIloc[8] != 0) Fail("heif grid: unexpected iloc");
+    const int offsetSize = oldIloc[12] >> 4, lengthSize = oldIloc[12] & 15;
+    const int baseSize = oldIloc[13] >> 4;
+    Bytes gridData = {0, 0, uint8_t(rows - 1), uint8_t(columns - 1)};
+    PutBe(gridData, width, 2);
+    PutBe(gridData, height, 2);
+    auto buildIloc = [&](int64_t shift, uint64_t gridOffset) {
+        Bytes body(oldIloc.begin() + 12, oldIloc.begin() + 14);
+        const uint32_t items = Be(oldIloc, 14, 2);
+        PutBe(body, items + 1, 2);
+        size_t at = 16;
+        for (uint32_t i = 0; i < items; ++i) {
+            PutBe(body, Be(oldIloc, at, 2), 2);     // item ID
+            PutBe(body, Be(oldIloc, at + 2, 2), 2); // data reference index
+            at += 4;
+            uint64_t base = baseSize ? Be(oldIloc, at, baseSize) : 0;
+            at += size_t(baseSize);
+            if (baseSize) PutBe(body, base + uint64_t(shift), baseSize);
+            const uint32_t extents = Be(oldIloc, at, 2);
+            PutBe(body, extents, 2);
+            at += 2;
+            for (uint32_t e = 0; e < extents; ++e) {
+                const uint64_t offset = Be(oldIloc, at, offsetSize);
+                PutBe(body, baseSize ? offset : offset + uint64_t(shift), offsetSize);
+                PutBe(body, Be(oldIloc, at + size_t(offsetSize), lengthSize), lengthSize);
+                at += size_t(offsetSize + lengthSize);
+            }
+        }
+        PutBe(body, grid, 2);
+        PutBe(body, 0, 2);
+        if (baseSize) PutBe(body, 0, baseSize);
+        PutBe(body, 1, 2);
+        PutBe(body, gridOffset, offsetSize);
+        PutBe(body, gridData.size(), lengthSize);
+        return MakeBox("iloc", body, 0);
+    };
+    auto assemble = [&](int64_t shift, uint64_t gridOffset) {
+        parts["iloc"] = buildIloc(shift, gridOffset);
+        Bytes metaBody;
+        for (const std::string& type : order)
+            metaBody.insert(metaBody.end(), parts[type].begin(), parts[type].end());
+        metaBody.insert(metaBody.end(), iref.begin(), iref.end());
+        Bytes out(file.begin(), file.begin() + std::ptrdiff_t(metaAt));
+        const Bytes meta = MakeBox("meta", metaBody, 0);
+        out.insert(out.end(), meta.begin(), meta.end());
+        out.insert(out.end(), file.begin() + std::ptrdiff_t(metaAt + metaSize), file.end());
+        return out;
+    };
+    const int64_t shift = int64_t(assemble(0, 0).size()) - int64_t(file.size());
+    Bytes out = assemble(shift, 0);
+    out = assemble(shift, out.size() + 8);
+    const Bytes mdat = MakeBox("mdat", gridData);
+    out.insert(out.end(), mdat.begin(), mdat.end());
+    return out;
+}
+
+Bytes WriteHeifGrid(const Pixels& p, const HeifOptions& o) {
+    // libheif writes a picture whose sides are not multiples of 64 as a grid of its own.
+    if (o.Alpha || o.TileWidth % 64 != 0 || o.TileHeight <= 0 || o.TileHeight % 64 != 0)
+        Fail("heif grid: tiles of multiples of 64 pixels and no alpha");
+    const int columns = (p.Width + o.TileWidth - 1) / o.TileWidth;
+    const int rows = (p.Height + o.TileHeight - 1) / o.TileHeight;
+    if (columns > 256 || rows > 256) Fail("heif grid: too many tiles");
+    const HeifEncoding session(o);
+    heif_context* const ctx = session.context.get();
+    heif_encoder* const encoder = session.encoder.get();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            heif_image* image = nullptr;
+            HeifCheck(heif_image_create(o.TileWidth, o.TileHeight, heif_colorspace_RGB,
+                                        heif_chroma_interleaved_RGB, &image));
+            std::unique_ptr<heif_image, void (*)(const heif_image*)> img(image, heif_image_release);
+            HeifCheck(heif_image_add_plane(image, heif_channel_interleaved, o.TileWidth,
+                                           o.TileHeight, 8));
+            int stride = 0;
+            uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+            // Beyond the picture the tile repeats its last pixels, as encoders pad.
+            for (int y = 0; y < o.TileHeight; ++y)
+                for (int x = 0; x < o.TileWidth; ++x) {
+                    const int32_t sx = std::min(c * o.TileWidth + x, p.Width - 1);
+                    const int32_t sy = std::min(r * o.TileHeight + y, p.Height - 1);
+                    const uint32_t px = p.Argb[size_t(sy) * p.Width + sx];
+                    uint8_t* q = plane + size_t(y) * stride + size_t(x) * 3;
+                    q[0] = uint8_t(px >> 16), q[1] = uint8_t(px >> 8), q[2] = uint8_t(px);
+                }
+            HeifCheck(heif_context_encode_image(ctx, image, encoder, nullptr, nullptr));
+        }
+    std::vector<heif_item_id> tiles(size_t(rows) * columns);
+    if (heif_context_get_list_of_top_level_image_IDs(ctx, tiles.data(), int(tiles.size())) !=
+        int(tiles.size()))
+        Fail("heif grid: tiles missing");
+    std::sort(tiles.begin(), tiles.end());
+    Bytes out;
+    heif_writer writer{1, HeifWrite};
+    HeifCheck(heif_context_write(ctx, &writer, &out));
+    return AddGrid(out, tiles, columns, rows, p.Width, p.Height, o.Orientation);
+}
+
 } // namespace
 
 Bytes WriteHeif(const Pixels& p, const HeifOptions& o) {
     Check(p);
-    std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(),
-                                                               heif_context_free);
-    heif_encoder* encoder = nullptr;
-    HeifCheck(heif_context_get_encoder_for_format(
-        ctx.get(), o.Av1 ? heif_compression_AV1 : heif_compression_HEVC, &encoder));
-    std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> enc(encoder, heif_encoder_release);
-    HeifCheck(heif_encoder_set_lossy_quality(encoder, o.Quality));
-    if (o.Av1) heif_encoder_set_parameter_integer(encoder, "speed", 8);
+    if (o.TileWidth > 0) return WriteHeifGrid(p, o);
+    const HeifEncoding session(o);
+    heif_context* const ctx = session.context.get();
+    heif_encoder* const encoder = session.encoder.get();
     heif_image* image = nullptr;
     HeifCheck(heif_image_create(
         p.Width, p.Height, heif_colorspace_RGB,
@@ -328,10 +598,10 @@ Bytes WriteHeif(const Pixels& p, const HeifOptions& o) {
         heif_encoding_options_alloc(), heif_encoding_options_free);
     options->image_orientation = static_cast<heif_orientation>(o.Orientation);
     options->save_alpha_channel = o.Alpha ? 1 : 0;
-    HeifCheck(heif_context_encode_image(ctx.get(), image, encoder, options.get(), nullptr));
+    HeifCheck(heif_context_encode_image(ctx, image, encoder, options.get(), nullptr));
     Bytes out;
     heif_writer writer{1, HeifWrite};
-    HeifCheck(heif_context_write(ctx.get(), &writer, &out));
+    HeifCheck(heif_context_write(ctx, &writer, &out));
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace lumadeck::writers;
 
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
             argb.push_back(alpha << 24 | r << 16 | g << 8 | uint32_t((x + y) % 4 * 60));
         }
     const Pixels p{23, 17, argb};
+    // Two tiles of 64 x 64 side by side for a grid of 100 x 20, as phones write HEIC.
+    std::vector<uint32_t> wide(100 * 20);
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = argb[i % argb.size()] | 0xFF000000u;
+    const Pixels grid{100, 20, wide};
     using PK = PngOptions::Kind;
     Save("png", "rgb.png", WritePng(p));
     Save("png", "rgba16.png", WritePng(p, {.Type = PK::Rgba, .BitDepth = 16}));
@@ -57,6 +63,8 @@ int main(int argc, char** argv) {
          WriteHeif(p, {.Quality = 50, .Alpha = true, .Orientation = 6}));
     Save("heif", "plain.avif", WriteHeif(p, {.Av1 = true, .Quality = 50}));
     Save("heif", "mirrored.avif", WriteHeif(p, {.Av1 = true, .Quality = 50, .Orientation = 2}));
+    Save("heif", "grid-turned.heic",
+         WriteHeif(grid, {.Quality = 30, .Orientation = 7, .TileWidth = 64, .TileHeight = 64}));
     using TK = TiffOptions::Kind;
     using TP = TiffOptions::Packing;
     Save("tiff", "rgb.tif", WriteTiff(p));

@@ -2,8 +2,9 @@
 // HEIF pictures through libheif: HEIC (HEVC), AVIF (AV1) and other HEIF files. The primary
 // picture is shown, with its rotation and mirror transforms (irot, imir) and its cropping
 // applied, transparency from an alpha plane made binary as GIF's is, and averaged straight
-// down to the size it is drawn at. Damaged or incomplete files end in lumadeck::Error;
-// nothing is printed.
+// down to the size it is drawn at. A grid picture without alpha (as phones write their photos)
+// is decoded a row of tiles at a time; other pictures are decoded whole by libheif. Damaged or
+// incomplete files end in lumadeck::Error; nothing is printed.
 #include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {

@@ -35,11 +35,12 @@ constexpr int64_t kMaxOutputPixels = int64_t{1} << 28;
 // photo with 4:2:0 colour, 96 MB with 4:2:2); the limit lets such photos through and refuses
 // what a header merely claims (805 MB for a progressive 16384 x 16384).
 constexpr int64_t kDecoderMemoryLimit = int64_t{128} << 20;
-// libheif and libjxl hand out only the whole decoded picture (libheif with its YCbCr planes
-// and the converted RGB, about 4.5 to 5.5 bytes a pixel for HEIC; libjxl the RGB(A) buffer
-// and its own frame), so their pictures are bounded by what kDecoderMemoryLimit allows at
-// 5 bytes a pixel: about 26.8 megapixels, which lets the 24-megapixel photos of phones and
-// cameras through and refuses what a header merely claims.
+// libheif and libjxl hand out only the whole decoded picture (libheif with its decoder's
+// frame and the converted RGB, about 4.5 to 5.5 bytes a pixel for HEIC; libjxl the RGB(A)
+// buffer and its own frame), so their pictures are bounded by what kDecoderMemoryLimit allows
+// at 5 bytes a pixel: about 26.8 megapixels, which lets the 24-megapixel photos of phones and
+// cameras through and refuses what a header merely claims. HEIF grids (the tiled pictures of
+// phones) are decoded a row of tiles at a time and are not bound by this.
 constexpr int64_t kWholePictureDecodePixels = kDecoderMemoryLimit / 5;
 
 struct ImageInfo {

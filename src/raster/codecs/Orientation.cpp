@@ -18,9 +18,13 @@ uint32_t Get32(const uint8_t* p, bool bigEndian) {
 
 } // namespace
 
-int ExifOrientation(std::span<const uint8_t> exif) {
+bool IsExif(std::span<const uint8_t> data) {
     static const uint8_t kExifPrefix[6] = {'E', 'x', 'i', 'f', 0, 0};
-    if (exif.size() >= 6 && std::memcmp(exif.data(), kExifPrefix, 6) == 0) exif = exif.subspan(6);
+    return data.size() >= 6 && std::memcmp(data.data(), kExifPrefix, 6) == 0;
+}
+
+int ExifOrientation(std::span<const uint8_t> exif) {
+    if (IsExif(exif)) exif = exif.subspan(6);
     if (exif.size() < 8) return 1;
     const uint8_t* tiff = exif.data();
     const size_t tiffSize = exif.size();

@@ -7,9 +7,13 @@
 
 namespace lumadeck {
 
+// True when data starts as the EXIF segment of a JPEG file (APP1) does: "Exif" and two zeros.
+bool IsExif(std::span<const uint8_t> data);
+
 // The orientation tag (0x0112) of IFD0 of an EXIF block: a TIFF header ("II*\0" or "MM\0*")
 // and its directories, optionally preceded by the "Exif\0\0" of a JPEG APP1 segment. 1 when
-// the tag is absent, malformed or out of range.
+// the tag is absent, malformed or out of range. The one EXIF reader of every codec: a damaged
+// block never reads outside exif.
 int ExifOrientation(std::span<const uint8_t> exif);
 
 // Where stored pixel (x, y) of a w x h stored picture goes in the upright picture.

@@ -1,6 +1,9 @@
 #include "raster/codecs/HeifCodec.h"
 
 #include "raster/codecs/BoxScaler.h"
+#include "raster/codecs/HeifGrid.h"
+#include "raster/codecs/InterleavedRows.h"
+#include "raster/codecs/Orientation.h"
 #include "raster/codecs/ScaledRows.h"
 #include "raster/codecs/SilencedStderr.h"
 #include "util/Errors.h"
@@ -39,11 +42,28 @@ struct Primary {
     std::unique_ptr<heif_context, ContextDeleter> context;
     std::unique_ptr<heif_image_handle, HandleDeleter> handle;
     int32_t width = 0, height = 0; // upright: the transforms are taken into account
+    bool alpha = false;
+    // 8-bit, not premultiplied: libheif can hand it out as planes of red, green and blue.
+    bool planar = false;
+    // The layout of a grid picture that is decoded a row of tiles at a time.
+    std::optional<HeifGrid> grid;
+    // The largest picture a grid or overlay item of the file declares (libheif allocates that
+    // much when it decodes it, whatever the picture's size says).
+    int64_t declaredCanvas = 0;
 };
 
-// The file data must outlive the result: libheif reads it in place.
+// Before libheif decodes a picture whole: neither it nor a grid or overlay of the file is larger
+// than the limit.
+void CheckWholeDecode(const Primary& p, int64_t limit) {
+    CheckImageSize(p.width, p.height, limit);
+    if (p.declaredCanvas > limit)
+        throw Error("HEIF-Fehler: Bildraster ist zu groß (" + std::to_string(p.declaredCanvas) +
+                    " Pixel)");
+}
+
+// The file data must outlive the result: libheif reads it in place. Pictures decoded whole are
+// limited to kWholePictureDecodePixels; grids taken a row of tiles at a time only by maxPixels.
 Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
-    maxPixels = std::min(maxPixels, kWholePictureDecodePixels);
     if (!HeifCodec::instance().sniff(data)) throw Error("HEIF-Fehler: keine HEIF-Datei");
     // libheif registers its decoders on first use; doing that once here, before any thread
     // can race another to it.
@@ -58,18 +78,39 @@ Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
     heif_image_handle* handle = nullptr;
     Check(heif_context_get_primary_image_handle(p.context.get(), &handle));
     p.handle.reset(handle);
-    CheckImageSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
-                   maxPixels);
-    // The coded picture before cropping may be larger than the shown one.
-    CheckImageSize(heif_image_handle_get_ispe_width(handle),
-                   heif_image_handle_get_ispe_height(handle), maxPixels);
     p.width = heif_image_handle_get_width(handle);
     p.height = heif_image_handle_get_height(handle);
+    p.alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    p.planar = heif_image_handle_get_luma_bits_per_pixel(handle) == 8 &&
+               heif_image_handle_get_chroma_bits_per_pixel(handle) == 8 &&
+               !heif_image_handle_is_premultiplied_alpha(handle);
+    // A grid with an alpha plane has a second grid for it; such pictures are decoded whole.
+    heif_item_id id = 0;
+    if (p.planar && !p.alpha &&
+        heif_context_get_primary_image_ID(p.context.get(), &id).code == heif_error_Ok)
+        p.grid = ReadHeifGrid(data, id);
+    // The grid is taken apart here only when it makes the picture the file's boxes describe.
+    if (p.grid) {
+        const bool swap = OrientationTransposes(p.grid->Orientation);
+        if (int64_t{swap ? p.grid->Height : p.grid->Width} != p.width ||
+            int64_t{swap ? p.grid->Width : p.grid->Height} != p.height)
+            p.grid.reset();
+    }
+    p.declaredCanvas = LargestDeclaredCanvas(data);
+    const int64_t limit = p.grid ? maxPixels : std::min(maxPixels, kWholePictureDecodePixels);
+    if (p.grid)
+        CheckImageSize(p.width, p.height, limit);
+    else
+        CheckWholeDecode(p, limit);
+    // The coded picture before cropping may be larger than the shown one.
+    CheckImageSize(heif_image_handle_get_ispe_width(handle),
+                   heif_image_handle_get_ispe_height(handle), limit);
     return p;
 }
 
-// What libheif's progress callbacks report to; an exception thrown by the caller's handler is
-// kept and thrown again once libheif has returned (it must not pass through the library).
+// What libheif's progress callbacks report to (nothing when reporter is null); an exception
+// thrown by the caller's handler is kept and thrown again once libheif has returned (it must
+// not pass through the library).
 struct ProgressRelay {
     ProgressReporter* reporter;
     int maximum = 0;
@@ -84,13 +125,165 @@ void OnProgress(heif_progress_step, int done, void* user) {
     auto* relay = static_cast<ProgressRelay*>(user);
     if (relay->failure) return;
     try {
-        relay->reporter->update(done, relay->maximum);
+        if (relay->reporter != nullptr) relay->reporter->update(done, relay->maximum);
     } catch (...) {
         relay->failure = std::current_exception();
     }
 }
 
 void OnEnd(heif_progress_step, void*) {}
+
+// A picture decoded by libheif, with its transforms applied unless ignored, in the given colour
+// space and chroma. Throws Error, or what the progress handler threw.
+std::unique_ptr<heif_image, ImageDeleter> Decode(const heif_image_handle* handle,
+                                                 ProgressRelay& relay, heif_colorspace colorspace,
+                                                 heif_chroma chroma,
+                                                 bool ignoreTransformations = false) {
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> decoding(heif_decoding_options_alloc());
+    if (!decoding) throw Error("HEIF-Fehler: zu wenig Speicher");
+    decoding->ignore_transformations = ignoreTransformations ? 1 : 0;
+    decoding->convert_hdr_to_8bit = 1;
+    // Not strict: libheif's strict mode turns warnings (an unknown colour profile) into errors,
+    // and its dav1d plugin leaks the picture it had decoded when it does so. Damaged data still
+    // fails.
+    decoding->strict_decoding = 0;
+    decoding->start_progress = OnStart;
+    decoding->on_progress = OnProgress;
+    decoding->end_progress = OnEnd;
+    decoding->progress_user_data = &relay;
+    heif_image* decoded = nullptr;
+    heif_error e;
+    {
+        // The decoders behind libheif log what they find wrong in damaged data (dav1d on
+        // stderr).
+        SilencedStderr quiet;
+        e = heif_decode_image(handle, &decoded, colorspace, chroma, decoding.get());
+    }
+    std::unique_ptr<heif_image, ImageDeleter> image(decoded);
+    if (relay.failure) std::rethrow_exception(relay.failure);
+    Check(e);
+    if (!image) throw Error("HEIF-Fehler: kein Bild");
+    return image;
+}
+
+// The 8-bit planes of a picture decoded as planar RGB (and alpha), or nothing when libheif
+// made something else of it.
+struct RgbPlanes {
+    const uint8_t* red = nullptr;
+    const uint8_t* green = nullptr;
+    const uint8_t* blue = nullptr;
+    const uint8_t* alpha = nullptr; // null when opaque
+    int redStride = 0, greenStride = 0, blueStride = 0, alphaStride = 0;
+
+    void Row(int y, int width, uint32_t* out) const {
+        const uint8_t* r = red + static_cast<ptrdiff_t>(y) * redStride;
+        const uint8_t* g = green + static_cast<ptrdiff_t>(y) * greenStride;
+        const uint8_t* b = blue + static_cast<ptrdiff_t>(y) * blueStride;
+        if (alpha == nullptr) {
+            for (int x = 0; x < width; ++x)
+                out[x] = 0xFF000000u | uint32_t{r[x]} << 16 | uint32_t{g[x]} << 8 | b[x];
+        } else {
+            const uint8_t* a = alpha + static_cast<ptrdiff_t>(y) * alphaStride;
+            for (int x = 0; x < width; ++x)
+                out[x] = uint32_t{a[x]} << 24 | uint32_t{r[x]} << 16 | uint32_t{g[x]} << 8 | b[x];
+        }
+    }
+};
+
+// An 8-bit plane of the image of exactly width x height, or null.
+const uint8_t* Plane(const heif_image* image, heif_channel channel, int width, int height,
+                     int& stride) {
+    if (!heif_image_has_channel(image, channel) ||
+        heif_image_get_bits_per_pixel_range(image, channel) != 8 ||
+        heif_image_get_width(image, channel) != width ||
+        heif_image_get_height(image, channel) != height)
+        return nullptr;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, channel, &stride);
+    return plane != nullptr && stride >= width ? plane : nullptr;
+}
+
+std::optional<RgbPlanes> RgbPlanesOf(const heif_image* image, int width, int height) {
+    if (heif_image_get_colorspace(image) != heif_colorspace_RGB ||
+        heif_image_get_chroma_format(image) != heif_chroma_444)
+        return std::nullopt;
+    RgbPlanes p;
+    p.red = Plane(image, heif_channel_R, width, height, p.redStride);
+    p.green = Plane(image, heif_channel_G, width, height, p.greenStride);
+    p.blue = Plane(image, heif_channel_B, width, height, p.blueStride);
+    if (p.red == nullptr || p.green == nullptr || p.blue == nullptr) return std::nullopt;
+    if (heif_image_has_channel(image, heif_channel_Alpha)) {
+        p.alpha = Plane(image, heif_channel_Alpha, width, height, p.alphaStride);
+        if (p.alpha == nullptr) return std::nullopt;
+    }
+    return p;
+}
+
+// A grid picture a row of tiles at a time: only that row is held at full size (for a phone's
+// 24-megapixel photo of 512 x 512 tiles, 12 tiles: 9 MB), not the whole picture twice over as
+// libheif's own grid decoding does. Nothing when the tiles are not what the grid needs (the
+// picture is then decoded whole).
+std::optional<PixelImage> DecodeGrid(const Primary& p, const HeifGrid& grid, const ImageInfo& size,
+                                     const DecodeOptions& options, ProgressReporter& progress) {
+    const bool swap = OrientationTransposes(grid.Orientation);
+    const int64_t width = grid.Width, height = grid.Height; // stored, p's size when upright
+    std::vector<std::unique_ptr<heif_image_handle, HandleDeleter>> tiles;
+    int tileWidth = 0, tileHeight = 0;
+    for (const uint32_t id : grid.Tiles) {
+        heif_image_handle* tile = nullptr;
+        if (heif_context_get_image_handle(p.context.get(), id, &tile).code != heif_error_Ok)
+            return std::nullopt;
+        tiles.emplace_back(tile);
+        const int w = heif_image_handle_get_width(tile), h = heif_image_handle_get_height(tile);
+        if (tiles.size() == 1) tileWidth = w, tileHeight = h;
+        if (w != tileWidth || h != tileHeight || w <= 0 || h <= 0 ||
+            heif_image_handle_get_luma_bits_per_pixel(tile) != 8 ||
+            heif_image_handle_get_chroma_bits_per_pixel(tile) != 8 ||
+            heif_image_handle_has_alpha_channel(tile))
+            return std::nullopt;
+    }
+    // Every tile lies at least partly on the grid, and the tiles cover it.
+    if (int64_t{tileWidth} * grid.Columns < width || int64_t{tileHeight} * grid.Rows < height ||
+        int64_t{tileWidth} * (grid.Columns - 1) >= width ||
+        int64_t{tileHeight} * (grid.Rows - 1) >= height)
+        return std::nullopt;
+    CheckImageSize(tileWidth, tileHeight, options.MaxPixels);
+
+    const int32_t outWidth = swap ? size.Height : size.Width;
+    const int32_t outHeight = swap ? size.Width : size.Height;
+    ScaledRows rows(outWidth, outHeight, grid.Orientation, options);
+    BoxScaler scaler(static_cast<int32_t>(width), static_cast<int32_t>(height), outWidth, outHeight,
+                     true, [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
+    ProgressRelay quiet{nullptr, 0, nullptr}; // the rows report progress, not each tile
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    std::vector<std::unique_ptr<heif_image, ImageDeleter>> decoded(grid.Columns);
+    std::vector<RgbPlanes> planes(grid.Columns);
+    for (int r = 0; r < grid.Rows; ++r) {
+        const int64_t top = int64_t{r} * tileHeight;
+        for (int c = 0; c < grid.Columns; ++c) {
+            decoded[c].reset();
+            decoded[c] = Decode(tiles[size_t(r) * grid.Columns + c].get(), quiet,
+                                heif_colorspace_RGB, heif_chroma_444, true);
+            const std::optional<RgbPlanes> tile =
+                RgbPlanesOf(decoded[c].get(), tileWidth, tileHeight);
+            if (!tile) throw Error("HEIF-Fehler: unerwartetes Ausgabeformat einer Kachel");
+            planes[c] = *tile;
+            progress.update(top, height); // a stop reaches every tile
+        }
+        const int64_t bottom = std::min<int64_t>(top + tileHeight, height);
+        for (int64_t y = top; y < bottom; ++y) {
+            for (int c = 0; c < grid.Columns; ++c) {
+                const int64_t left = int64_t{c} * tileWidth;
+                const int count = static_cast<int>(std::min<int64_t>(tileWidth, width - left));
+                planes[c].Row(static_cast<int>(y - top), count, row.data() + left);
+            }
+            scaler.AddRow(static_cast<int32_t>(y), row.data());
+            progress.update(y + 1, height);
+        }
+    }
+    decoded.clear();
+    scaler.Finish();
+    return rows.Take();
+}
 
 } // namespace
 
@@ -127,56 +320,59 @@ ImageInfo HeifCodec::probe(std::span<const uint8_t> data, const DecodeOptions& o
 PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
     const Primary p = Open(data, options.MaxPixels);
     const ImageInfo size = BoxScaledSize({p.width, p.height}, options.MinWidth, options.MinHeight);
-    const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get()) != 0;
     ProgressReporter progress(options, size.Width, size.Height);
-
-    std::unique_ptr<heif_decoding_options, OptionsDeleter> decoding(heif_decoding_options_alloc());
-    if (!decoding) throw Error("HEIF-Fehler: zu wenig Speicher");
+    if (p.grid) {
+        if (std::optional<PixelImage> image = DecodeGrid(p, *p.grid, size, options, progress)) {
+            if (options.Consumed) options.Consumed(data.size());
+            progress.finish();
+            return std::move(*image);
+        }
+        // A grid this codec does not take apart is decoded whole, within that limit.
+        CheckWholeDecode(p, std::min(options.MaxPixels, kWholePictureDecodePixels));
+    }
     ProgressRelay relay{&progress, 0, nullptr};
-    decoding->ignore_transformations = 0;
-    decoding->convert_hdr_to_8bit = 1;
-    // Not strict: libheif's strict mode turns warnings (an unknown colour profile) into errors,
-    // and its dav1d plugin leaks the picture it had decoded when it does so. Damaged data still
-    // fails.
-    decoding->strict_decoding = 0;
-    decoding->start_progress = OnStart;
-    decoding->on_progress = OnProgress;
-    decoding->end_progress = OnEnd;
-    decoding->progress_user_data = &relay;
-    heif_image* decoded = nullptr;
-    // The decoders behind libheif log what they find wrong in damaged data (dav1d on stderr).
-    std::optional<SilencedStderr> quiet(std::in_place);
-    const heif_error e = heif_decode_image(
-        p.handle.get(), &decoded, heif_colorspace_RGB,
-        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, decoding.get());
-    quiet.reset();
-    std::unique_ptr<heif_image, ImageDeleter> image(decoded);
-    if (relay.failure) std::rethrow_exception(relay.failure);
-    Check(e);
-    if (!image) throw Error("HEIF-Fehler: kein Bild");
 
+    // libheif 1.15 turns every picture into planar RGB first (a grid's tiles are pasted into
+    // one such picture of full size); asking for exactly that spares a second full-size copy,
+    // which interleaved RGB would be. Pictures of more than 8 bits (which libheif brings down
+    // to 8 for interleaved output only) and premultiplied ones take the interleaved way.
+    std::unique_ptr<heif_image, ImageDeleter> image;
+    std::optional<RgbPlanes> planar;
+    if (p.planar) {
+        image = Decode(p.handle.get(), relay, heif_colorspace_RGB, heif_chroma_444);
+        planar = RgbPlanesOf(image.get(), p.width, p.height);
+        if (!planar) image.reset();
+    }
+    if (!image)
+        image = Decode(p.handle.get(), relay, heif_colorspace_RGB,
+                       p.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    // The library is done with the file; its pages may go while the rows are averaged down.
+    if (options.Consumed) options.Consumed(data.size());
+
+    const int width = p.width, height = p.height;
+    const uint8_t* interleaved = nullptr;
     int stride = 0;
-    const uint8_t* plane =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (plane == nullptr || width != p.width || height != p.height ||
-        stride < width * (alpha ? 4 : 3))
-        throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
+    const int channels = p.alpha ? 4 : 3;
+    if (!planar) {
+        interleaved = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+        if (interleaved == nullptr ||
+            heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
+            heif_image_get_height(image.get(), heif_channel_interleaved) != height ||
+            stride < width * channels)
+            throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
+    }
+    const bool opaque = planar ? planar->alpha == nullptr : !p.alpha;
 
     ScaledRows rows(size.Width, size.Height, 1, options);
-    BoxScaler scaler(width, height, size.Width, size.Height, !alpha,
+    BoxScaler scaler(width, height, size.Width, size.Height, opaque,
                      [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
     std::vector<uint32_t> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        const uint8_t* s = plane + static_cast<size_t>(y) * stride;
-        if (alpha) {
-            for (int x = 0; x < width; ++x, s += 4)
-                row[x] = uint32_t{s[3]} << 24 | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
-        } else {
-            for (int x = 0; x < width; ++x, s += 3)
-                row[x] = 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
-        }
+        if (planar)
+            planar->Row(y, width, row.data());
+        else
+            InterleavedToArgb(interleaved + static_cast<size_t>(y) * stride, channels, width,
+                              row.data());
         scaler.AddRow(y, row.data());
         progress.update(y + 1, height); // a stop reaches every row
     }

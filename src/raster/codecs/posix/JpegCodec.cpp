@@ -1,6 +1,6 @@
 #include "raster/codecs/JpegCodec.h"
 
-#include "raster/codecs/JpegMarkers.h"
+#include "raster/codecs/Orientation.h"
 #include "raster/codecs/ScaledRows.h"
 #include "util/Errors.h"
 
@@ -174,8 +174,8 @@ Header ReadHeader(Session& s, std::span<const uint8_t> data, int64_t maxPixels) 
     }
     for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m != nullptr; m = m->next) {
         // The first Exif segment counts; others (XMP also uses APP1) are skipped.
-        if (m->marker != JPEG_APP0 + 1 || !IsExif(m->data, m->data_length)) continue;
-        h.orientation = ExifOrientation(m->data, m->data_length);
+        if (m->marker != JPEG_APP0 + 1 || !IsExif({m->data, m->data_length})) continue;
+        h.orientation = ExifOrientation({m->data, m->data_length});
         break;
     }
     return h;

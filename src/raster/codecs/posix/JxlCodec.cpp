@@ -1,11 +1,13 @@
 #include "raster/codecs/JxlCodec.h"
 
 #include "raster/codecs/BoxScaler.h"
+#include "raster/codecs/InterleavedRows.h"
 #include "raster/codecs/ScaledRows.h"
 #include "raster/codecs/SilencedStderr.h"
 #include "util/Errors.h"
 
 #include <algorithm>
+#include <functional>
 #include <jxl/decode.h>
 #include <memory>
 #include <optional>
@@ -27,10 +29,13 @@ struct DecoderDeleter {
 // up) between the steps.
 constexpr size_t kStep = size_t{256} << 10;
 
-// Gives the decoder the file a step at a time, and tells when it has had all of it.
+// Gives the decoder the file a step at a time, and tells when it has had all of it. What the
+// decoder has taken in (decoded, or copied where it needs more of a section) goes to consumed.
 class Feeder {
 public:
-    Feeder(JxlDecoder* decoder, std::span<const uint8_t> data) : FDecoder(decoder), FData(data) {
+    Feeder(JxlDecoder* decoder, std::span<const uint8_t> data,
+           const std::function<void(size_t)>& consumed = {})
+        : FDecoder(decoder), FData(data), FConsumed(consumed) {
         Give(std::min(FData.size(), kStep), 0);
     }
     // After JXL_DEC_NEED_MORE_INPUT: false when the file has nothing more. The input is never
@@ -39,7 +44,9 @@ public:
     bool More() {
         if (FGiven == FData.size()) return false;
         const size_t unread = JxlDecoderReleaseInput(FDecoder);
-        Give(std::min(FData.size(), FGiven + kStep), FGiven - unread);
+        const size_t from = FGiven - std::min(unread, FGiven);
+        if (FConsumed) FConsumed(from);
+        Give(std::min(FData.size(), FGiven + kStep), from);
         return true;
     }
     size_t Given() const { return FGiven; }
@@ -52,6 +59,7 @@ private:
     }
     JxlDecoder* FDecoder;
     std::span<const uint8_t> FData;
+    const std::function<void(size_t)>& FConsumed;
     size_t FGiven = 0;
 };
 
@@ -90,14 +98,8 @@ void AddRows(BoxScaler& scaler, const std::vector<uint8_t>& pixels, int32_t widt
              int channels, ProgressReporter& progress) {
     std::vector<uint32_t> row(static_cast<size_t>(width));
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* s = pixels.data() + static_cast<size_t>(y) * width * channels;
-        if (channels == 4) {
-            for (int32_t x = 0; x < width; ++x, s += 4)
-                row[x] = uint32_t{s[3]} << 24 | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
-        } else {
-            for (int32_t x = 0; x < width; ++x, s += 3)
-                row[x] = 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
-        }
+        InterleavedToArgb(pixels.data() + static_cast<size_t>(y) * width * channels, channels,
+                          width, row.data());
         scaler.AddRow(y, row.data());
         progress.update(y + 1, height); // a stop reaches every row
     }
@@ -141,7 +143,7 @@ ImageInfo JxlCodec::probe(std::span<const uint8_t> data, const DecodeOptions& op
 PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
     auto decoder =
         Create(data, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE | JXL_DEC_FRAME_PROGRESSION);
-    Feeder feeder(decoder.get(), data);
+    Feeder feeder(decoder.get(), data, options.Consumed);
     Header h;
     ImageInfo size;
     std::optional<ProgressReporter> progress;
@@ -192,6 +194,8 @@ PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
         case JXL_DEC_FULL_IMAGE: {
             // The first frame is all that is shown; libjxl has turned it upright.
             if (pixels.empty()) Fail("Bilddaten vor den Kopfdaten");
+            // The file is done with: its pages may go while the rows are averaged down.
+            if (options.Consumed) options.Consumed(data.size());
             ScaledRows rows(size.Width, size.Height, 1, options);
             BoxScaler scaler(h.width, h.height, size.Width, size.Height, !h.alpha,
                              [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });

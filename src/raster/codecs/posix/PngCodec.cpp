@@ -180,6 +180,8 @@ PixelImage PngCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
                     [&] { png_read_row(s.png, reinterpret_cast<png_bytep>(row.data()), nullptr); });
             scaler.AddRow(y, row.data());
             progress.update(y + 1, h.height);
+            // libpng reads the file front to back and keeps what it still needs.
+            if (options.Consumed) options.Consumed(s.reader.pos);
         }
     } else {
         // Interlaced rows are complete only after the last pass, so they are collected at
@@ -191,6 +193,7 @@ PixelImage PngCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
                 png_bytep row = reinterpret_cast<png_bytep>(pixels.data() + size_t(y) * h.width);
                 Guarded(s, [&] { png_read_row(s.png, row, nullptr); });
                 progress.update(int64_t{pass} * h.height + y + 1, total);
+                if (options.Consumed) options.Consumed(s.reader.pos);
             }
         for (int32_t y = 0; y < h.height; ++y)
             scaler.AddRow(y, pixels.data() + size_t(y) * h.width);

@@ -130,6 +130,35 @@ void Begin(RgbaImage& r, TIFF* tif, MemoryFile& file, int64_t maxPixels) {
     if (r.img.width != width || r.img.height != height) Fail(file, "Bildgröße widersprüchlich");
 }
 
+// For each band of rows (a strip, or a row of tiles, of every plane), the lowest file offset of
+// its data or of any band after it: once a band is decoded, no byte before the next band's entry
+// is needed (libtiff reads the strips in place; the directory was read at the open). Empty when
+// the strips or tiles do not divide into the bands as expected.
+std::vector<uint64_t> FirstOffsetFromBand(TIFF* tif, uint32_t bands) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t* offsets = nullptr;
+    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        offsets == nullptr || chunks == 0 || bands == 0)
+        return {};
+    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? std::max<uint32_t>(samples, 1) : 1;
+    if (chunks % planes != 0) return {};
+    const uint32_t perPlane = chunks / planes;
+    if (perPlane % bands != 0) return {};
+    const uint32_t perBand = perPlane / bands;
+    std::vector<uint64_t> first(size_t{bands} + 1, UINT64_MAX);
+    for (uint32_t i = 0; i < chunks; ++i) {
+        const uint32_t band = (i % perPlane) / perBand;
+        first[band] = std::min(first[band], offsets[i]);
+    }
+    for (uint32_t b = bands; b-- > 0;)
+        first[b] = std::min(first[b], first[size_t{b} + 1]);
+    return first;
+}
+
 int OrientationOf(const RgbaImage& r) {
     return r.img.orientation >= 1 && r.img.orientation <= 8 ? r.img.orientation : 1;
 }
@@ -192,6 +221,10 @@ PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     band = std::clamp<uint32_t>(band, 1, static_cast<uint32_t>(height));
     std::vector<uint32_t> raster(static_cast<size_t>(width) * band);
     std::vector<uint32_t> row(static_cast<size_t>(width));
+    std::vector<uint64_t> firstOffset;
+    if (options.Consumed)
+        firstOffset =
+            FirstOffsetFromBand(tif.get(), (static_cast<uint32_t>(height) + band - 1) / band);
     for (int32_t y = 0; y < height; y += static_cast<int32_t>(band)) {
         const uint32_t rows = std::min<uint32_t>(band, static_cast<uint32_t>(height - y));
         r.img.row_offset = y;
@@ -215,6 +248,10 @@ PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
             }
             scaler.AddRow(y + static_cast<int32_t>(i), row.data());
             progress.update(y + i + 1, height); // a stop reaches every row
+        }
+        if (!firstOffset.empty()) {
+            const uint64_t next = firstOffset[static_cast<size_t>(y) / band + 1];
+            options.Consumed(static_cast<size_t>(std::min<uint64_t>(next, data.size())));
         }
     }
     scaler.Finish();

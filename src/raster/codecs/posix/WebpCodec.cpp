@@ -136,6 +136,10 @@ PixelImage WebpCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     config.output.u.RGBA.size =
         static_cast<size_t>((int64_t{frameHeight} - 1) * outWidth * 4 + int64_t{frameWidth} * 4);
 
+    // What comes before the frame (the file's headers, EXIF and colour profile chunks) has been
+    // read. The frame's own bytes are needed until its decode ends: a lossy frame's token
+    // partitions are read side by side, and the incremental decoder reads them in place.
+    if (options.Consumed) options.Consumed(static_cast<size_t>(f.fragment.bytes - data.data()));
     std::unique_ptr<WebPIDecoder, IDecoderDeleter> decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder) Fail("Decoder kann nicht angelegt werden");
     const uint8_t* bytes = f.fragment.bytes;
@@ -150,6 +154,7 @@ PixelImage WebpCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     if (status != VP8_STATUS_OK) Fail("Bilddaten sind beschädigt (" + std::to_string(status) + ")");
     decoder.reset();
     WebPFreeDecBuffer(&config.output); // external memory: frees nothing of ours
+    if (options.Consumed) options.Consumed(data.size());
 
     if (f.has_alpha || frameWidth != outWidth || frameHeight != outHeight)
         MakeTransparencyBinary(image);

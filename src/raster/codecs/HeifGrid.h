@@ -1,0 +1,46 @@
+#pragma once
+// What the boxes of a HEIF file say beyond libheif's (1.15) interface. The layout of a grid
+// picture: phones store their photos as a
+// grid of small coded tiles (512 x 512 for most), which a decoder can take one row of tiles at a
+// time instead of as one picture of full size. libheif (1.15) decodes a grid only whole, and
+// does not tell which tiles make up a grid or how the grid is turned, so that is read here:
+// the grid item's data, its tile references ("dimg") and its rotation and mirror properties.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace lumadeck {
+
+struct HeifGrid {
+    int Rows = 0, Columns = 0;
+    uint32_t Width = 0, Height = 0; // of the grid as stored, before it is turned
+    std::vector<uint32_t> Tiles;    // item IDs, row by row, Rows * Columns of them
+    // How the stored grid is turned upright, in EXIF's numbering (1 to 8), from the grid's
+    // rotation and mirror properties taken in their order.
+    int Orientation = 1;
+};
+
+// The grid of item `item` of the HEIF file, when that item is a grid of Rows * Columns tiles
+// that is shown uncropped; nothing when it is not a grid, is cropped (clean aperture), or any
+// box on the way is malformed, so that the caller decodes the picture the usual way.
+std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item);
+
+// The largest picture (width x height) that a grid or overlay item of the HEIF file declares,
+// 0 when it has none. libheif (1.15) allocates such a picture at the size its data declares,
+// whatever size the picture's other boxes give, so this must be within bounds before libheif
+// decodes it.
+int64_t LargestDeclaredCanvas(std::span<const uint8_t> file);
+
+// The EXIF orientation that turns a stored picture as HEIF's transforms do, applied in order:
+// rotations (irot: quarter turns anticlockwise) and mirrors (imir). The mirror's axis is read
+// as libheif reads and writes it, so that a picture looks the same here as in every other
+// program on the system that uses libheif: axis 1 swaps left and right, axis 0 top and bottom.
+// A transform is 'r' with the quarter turns or 'm' with the axis.
+struct HeifTransform {
+    char Kind; // 'r' or 'm'
+    int Value;
+};
+int OrientationOfTransforms(std::span<const HeifTransform> transforms);
+
+} // namespace lumadeck
