@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Surface.h"
 #include "platform/UiBridge.h"
+#include "platform/qt/QtTextRenderer.h"
 #include "slideshow/SlideShow.h"
 
 #include <QtGui/QGuiApplication>
@@ -299,6 +300,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", Environment(home)["XDG_RUNTIME_DIR"].c_str(), 0);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv); // the searching banner needs it
+    lumadeck::InstallQtTextRenderer();
 
     // 100,000 files in 100 folders, one picture among them (the first in name order).
     const std::string many = home + "/many/";
