@@ -12,52 +12,23 @@ probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../dist/lib.sh
 source "$here/../dist/lib.sh"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
 
-command -v wine >/dev/null 2>&1 || { echo "wine is not installed"; exit $SKIP; }
-command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit $SKIP; }
-
-start_xvfb 1024x768 -noreset
 started=$SECONDS
-# The prefix of the Windows test run (scripts/wine-ctest.sh) when there is one, else one of
-# our own; either way its programs start afresh on this display and end before it goes.
-if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
-  wineserver -k >/dev/null 2>&1 || true
-else
-  export WINEPREFIX=$TMP_ROOT/wine
-  mkdir -p "$WINEPREFIX"
-fi
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# With LUMADECK_E2E_KEEP set to a folder, the screenshots are kept there.
-keep() { [ -z "${LUMADECK_E2E_KEEP:-}" ] || cp "$TMP_ROOT"/*.png "$LUMADECK_E2E_KEEP/" 2>/dev/null || true; }
-trap 'keep; wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
-wineserver -p
-wine wineboot -i >/dev/null 2>&1 || true
-wine reg delete 'HKCU\Software\Lumadeck' /f >/dev/null 2>&1 || true
+start_wine_display
 # Xvfb has no window manager, which Wine leaves activation, keyboard focus and the drop-down
 # palette's clicks to for the windows it lets a window manager handle. Unmanaged, Wine does all
 # of that itself, as Windows does (and draws the title bars). The Windows test run's prefix is
 # set so already; in a prefix of our own the setting is made here.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
-echo "wine prefix ready after $((SECONDS - started)) s"
 
 TITLE='Lumadeck 2.1 Optionen'
 RED='#FF0000'
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
-set_value() { wine reg add 'HKCU\Software\Lumadeck' /v "$1" /t "$2" /d "$3" /f >/dev/null; }
 # value NAME: the stored value as `reg query` prints it ("REG_DWORD 0x5"), empty when missing.
 value() {
   wine reg query 'HKCU\Software\Lumadeck' /v "$1" 2>/dev/null | tr -d '\r' |
     awk -v n="$1" '$1 == n { $1 = ""; sub(/^ +/, ""); print }'
-}
-# wait_gone PID SECONDS NAME: the process ends within SECONDS (a hang guard), with status 0.
-wait_gone() {
-  local end=$((SECONDS + $2)) status=0
-  while kill -0 "$1" 2>/dev/null; do
-    [ $SECONDS -le $end ] || fail "$3: Lumadeck.scr still runs after $2 s"
-    sleep 0.1
-  done
-  wait "$1" 2>/dev/null || status=$?
-  [ $status -eq 0 ] || fail "$3: Lumadeck.scr ended with status $status"
 }
 # click NAME: a mouse click on the centre of a control of the dialog.
 click() {
