@@ -269,6 +269,12 @@ TEST(BoundedMemory, HugeOrHugeClaimingFilesAreShownSmallOrSkipped) {
          WriteSparse(dir, "sparse.bmp", bmpHeader, (off_t{3} << 28) + 4096), 0},
         {"sparse 8-bit bitmap of 256 MiB",
          WriteSparse(dir, "sparse8.bmp", bmp8Header, (off_t{1} << 28) + 4096), 0},
+        // Found by the fuzzer: 1 KB whose overlay or grid declares a canvas that libheif
+        // would allocate (0.6 and 2.3 GB) before its data fails.
+        {"HEIF overlay claiming 112 megapixels",
+         LUMADECK_TEST_DATA_DIR "/overlay-claiming-112-megapixels.heic", 1},
+        {"HEIF grid claiming 810 megapixels",
+         LUMADECK_TEST_DATA_DIR "/grid-claiming-810-megapixels.heic", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

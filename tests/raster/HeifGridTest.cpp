@@ -222,4 +222,27 @@ TEST(HeifGrid, AnOverlayClaimingAHugeCanvasIsRefusedBeforeItIsDecoded) {
     EXPECT_THROW(HeifCodec::instance().decode(file), Error);
 }
 
+// Found by the fuzzer: 1 KB whose primary picture is a grid that claims 26725 x 30307, which
+// libheif allocated (2.3 GB) before its tile's data failed. The grid's location box is of
+// version 1 with a non-zero size of extent indexes, which libheif (1.15) does not read in that
+// version; read with them, the grid's data was not found and its canvas went unchecked.
+TEST(HeifGrid, AGridFoundAsLibheifReadsItsLocationIsRefusedBeforeItIsDecoded) {
+    std::ifstream in(LUMADECK_TEST_DATA_DIR "/grid-claiming-810-megapixels.heic", std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), 1091u);
+    EXPECT_EQ(LargestDeclaredCanvas(file), int64_t{26725} * 30307);
+    for (const bool probe : {true, false}) {
+        try {
+            if (probe)
+                HeifCodec::instance().probe(file);
+            else
+                HeifCodec::instance().decode(file);
+            ADD_FAILURE() << "decoded";
+        } catch (const Error& e) {
+            // Refused for its size, not failed in libheif's decode.
+            EXPECT_NE(std::string(e.what()).find("zu groß"), std::string::npos) << e.what();
+        }
+    }
+}
+
 } // namespace lumadeck

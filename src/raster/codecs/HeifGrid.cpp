@@ -124,7 +124,11 @@ std::optional<std::vector<uint8_t>> ItemData(std::span<const uint8_t> file,
     const uint32_t sizes = r.U8(), more = r.U8();
     const int offsetSize = int(sizes >> 4), lengthSize = int(sizes & 15);
     const int baseSize = int(more >> 4);
-    const int indexSize = version == 1 || version == 2 ? int(more & 15) : 0;
+    // libheif (1.15) reads an extent's index only in version 2 of the box, not in version 1,
+    // where the format has it too; the items are read here as libheif reads them, since a
+    // canvas hidden by the other reading would still be allocated by libheif (a fuzzed file of
+    // 1 KB whose grid libheif read as 26725 x 30307 took 2.3 GB).
+    const int indexSize = version == 2 ? int(more & 15) : 0;
     const uint32_t count = version < 2 ? r.U16() : r.U32();
     if (!r.Ok || version > 2) return std::nullopt;
     for (uint32_t i = 0; i < count && r.Ok; ++i) {
