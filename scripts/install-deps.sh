@@ -21,6 +21,10 @@ PACKAGES=(
   xdg-utils
   # the Windows build: MinGW-w64 (posix threads), and Wine to run its tests
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  # the Windows help file Lumadeck.chm (Free Pascal's CHM compiler, chmcmd)
+  fp-utils
+  # the Windows installer (makensis)
+  nsis
   # tests (GoogleTest's sources also serve the Windows build)
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick

@@ -20,6 +20,8 @@ for kind in release asan; do
     status=1
   fi
 done
+# The Windows tests include the installer's: they make the package (its sample pictures come
+# from the release build above) and install and uninstall it silently.
 echo "== lumadeck: building the Windows build and testing it under Wine"
 bash scripts/build.sh windows
 if ! bash scripts/wine-ctest.sh build/windows; then

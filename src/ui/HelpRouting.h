@@ -6,13 +6,17 @@
 #include "util/WebUtils.h"
 
 #include <cstdint>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace lumadeck {
 
-// WinHelp commands.
+// WinHelp commands. Windows' own headers define them as macros, with these values.
+#ifndef HELP_CONTEXT
 inline constexpr std::uint16_t HELP_CONTEXT = 1;
 inline constexpr std::uint16_t HELP_QUIT = 2;
 inline constexpr std::uint16_t HELP_INDEX = 3; // contents
@@ -20,6 +24,7 @@ inline constexpr std::uint16_t HELP_CONTEXTPOPUP = 8;
 inline constexpr std::uint16_t HELP_FINDER = 11;
 inline constexpr std::uint16_t HELP_SETPOPUP_POS = 13;
 inline constexpr std::uint16_t HELP_KEY = 257;
+#endif
 
 // HTML Help commands.
 inline constexpr unsigned HH_DISPLAY_TOC = 1;

@@ -1,21 +1,30 @@
 // The picture codecs on files made here: colours, orientation, DCT scaling, GIF transparency
 // and interlace, every bitmap variant, and tables of damaged files that must fail cleanly.
-#include "FormatWriters.h"
 #include "PictureFixtures.h"
 #include "PictureWriters.h"
 #include "raster/PictureFormats.h"
 #include "raster/codecs/BmpCodec.h"
 #include "raster/codecs/GifCodec.h"
-#include "raster/codecs/HeifCodec.h"
 #include "raster/codecs/JpegCodec.h"
 #include "raster/codecs/JpegMarkers.h"
-#include "raster/codecs/JxlCodec.h"
 #include "raster/codecs/Orientation.h"
+#include "util/Errors.h"
+
+#ifdef _WIN32
+#include "raster/codecs/win32/WicCodec.h"
+#include "win32/WicEncoder.h"
+
+#include <wincodec.h>
+#else
+#include "FormatWriters.h"
+#include "raster/codecs/HeifCodec.h"
+#include "raster/codecs/JxlCodec.h"
 #include "raster/codecs/PngCodec.h"
 #include "raster/codecs/TiffCodec.h"
 #include "raster/codecs/WebpCodec.h"
-#include "util/Errors.h"
+#endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -819,6 +828,29 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
                                .Palette = Palette(2),
                                .Pixels = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}});
     const PixelImage quadrants = Quadrants(12, 10);
+    struct File {
+        const ImageCodec* codec;
+        Bytes data;
+        size_t keep; // shorter prefixes must fail
+    };
+    std::vector<File> files = {{&JpegCodec::instance(), jpeg, jpeg.size()},
+                               // Once every pixel is in, the end of the data block and the
+                               // trailer may be missing: only the first frame is read.
+                               {&GifCodec::instance(), gif, gif.size() - 2},
+                               {&BmpCodec::instance(), bmp, bmp.size()}};
+#ifdef _WIN32
+    // PNG and TIFF, which the system decodes, in files of its own encoders.
+    const auto rows = [&quadrants](int32_t y, uint32_t* row) {
+        std::copy(quadrants.Row(y), quadrants.Row(y) + quadrants.Width, row);
+    };
+    const Bytes png = test_support::EncodeWithWic(GUID_ContainerFormatPng, quadrants.Width,
+                                                  quadrants.Height, rows, {.Alpha = true});
+    const Bytes tiff = test_support::EncodeWithWic(GUID_ContainerFormatTiff, quadrants.Width,
+                                                   quadrants.Height, rows);
+    // The end chunk (12 bytes) and the last data chunk's checksum may be missing.
+    files.push_back({&WicCodec::png(), png, png.size() - 16});
+    files.push_back({&WicCodec::tiff(), tiff, tiff.size()});
+#else
     const writers::Pixels small{quadrants.Width, quadrants.Height, quadrants.Pixels};
     const Bytes png = writers::WritePng(small, {.Type = writers::PngOptions::Kind::Palette});
     const Bytes webp = writers::WriteWebp(small, {.Alpha = true, .Orientation = 6});
@@ -831,28 +863,20 @@ TEST(DamagedFiles, EveryTruncationOfSmallFilesFailsCleanly) {
     const Bytes tiff =
         writers::WriteTiff(small, {.Compression = writers::TiffOptions::Packing::Lzw});
     const Bytes jxl = writers::WriteJxl(small);
-    struct File {
-        const ImageCodec* codec;
-        const Bytes* data;
-        size_t keep; // shorter prefixes must fail
-    } files[] = {{&JpegCodec::instance(), &jpeg, jpeg.size()},
-                 // Once every pixel is in, the end of the data block and the trailer may be
-                 // missing: only the first frame is read.
-                 {&GifCodec::instance(), &gif, gif.size() - 2},
-                 {&BmpCodec::instance(), &bmp, bmp.size()},
-                 // The end chunk (12 bytes) and the last data chunk's checksum after the
-                 // last row may be missing: nothing after the picture data is read.
-                 {&PngCodec::instance(), &png, png.size() - 16},
-                 {&WebpCodec::instance(), &webp, webp.size()},
-                 {&HeifCodec::instance(), &heic, heic.size()},
-                 {&HeifCodec::instance(), &avif, avif.size()},
-                 {&HeifCodec::instance(), &heicGrid, heicGrid.size()},
-                 {&TiffCodec::instance(), &tiff, tiff.size()},
-                 {&JxlCodec::instance(), &jxl, jxl.size()}};
+    // The end chunk (12 bytes) and the last data chunk's checksum after the last row may be
+    // missing: nothing after the picture data is read.
+    files.push_back({&PngCodec::instance(), png, png.size() - 16});
+    files.push_back({&WebpCodec::instance(), webp, webp.size()});
+    files.push_back({&HeifCodec::instance(), heic, heic.size()});
+    files.push_back({&HeifCodec::instance(), avif, avif.size()});
+    files.push_back({&HeifCodec::instance(), heicGrid, heicGrid.size()});
+    files.push_back({&TiffCodec::instance(), tiff, tiff.size()});
+    files.push_back({&JxlCodec::instance(), jxl, jxl.size()});
+#endif
     for (const File& f : files) {
-        ASSERT_NO_THROW(f.codec->decode(*f.data));
+        ASSERT_NO_THROW(f.codec->decode(f.data));
         for (size_t n = 0; n < f.keep; ++n)
-            EXPECT_THROW(f.codec->decode(Cut(*f.data, n)), Error)
+            EXPECT_THROW(f.codec->decode(Cut(f.data, n)), Error)
                 << f.codec->name() << " cut at " << n;
     }
 }

@@ -2,13 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <gif_lib.h>
-#include <libheif/heif.h>
 #include <random>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace lumadeck::fixtures {
 
@@ -73,67 +68,18 @@ size_t JpegScanDataOffset(const Bytes& jpeg) {
     throw std::runtime_error("no scan");
 }
 
-namespace {
-
-int WriteToVector(GifFileType* gif, const GifByteType* data, int length) {
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-ColorMapObject* MakeMap(const std::vector<uint32_t>& palette) {
-    if (palette.empty()) return nullptr;
-    std::vector<GifColorType> colours(palette.size());
-    for (size_t i = 0; i < palette.size(); ++i)
-        colours[i] = GifColorType{GifByteType(palette[i] >> 16), GifByteType(palette[i] >> 8),
-                                  GifByteType(palette[i])};
-    return GifMakeMapObject(static_cast<int>(palette.size()), colours.data());
-}
-
-} // namespace
-
-Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& palette,
-                const std::vector<GifFrame>& frames) {
-    Bytes out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
-    if (!gif) throw std::runtime_error("EGifOpen");
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* global = MakeMap(palette);
-    int bits = global ? global->BitsPerPixel : 8;
-    if (EGifPutScreenDesc(gif, screenWidth, screenHeight, bits, 0, global) == GIF_ERROR)
-        throw std::runtime_error("EGifPutScreenDesc");
-    GifFreeMapObject(global);
-    for (const GifFrame& f : frames) {
-        if (f.Transparent >= 0) {
-            const GifByteType gce[4] = {0x01, 10, 0, GifByteType(f.Transparent)};
-            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
-        }
-        ColorMapObject* local = MakeMap(f.LocalPalette);
-        if (EGifPutImageDesc(gif, f.Left, f.Top, f.Width, f.Height, f.Interlace, local) ==
-            GIF_ERROR)
-            throw std::runtime_error("EGifPutImageDesc");
-        GifFreeMapObject(local);
-        std::vector<int> order;
-        if (f.Interlace) {
-            const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-            for (int p = 0; p < 4; ++p)
-                for (int y = start[p]; y < f.Height; y += step[p])
-                    order.push_back(y);
-        } else {
-            for (int y = 0; y < f.Height; ++y)
+std::vector<int> GifRowOrder(int height, bool interlace) {
+    std::vector<int> order;
+    if (interlace) {
+        const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = start[pass]; y < height; y += step[pass])
                 order.push_back(y);
-        }
-        std::vector<GifPixelType> line(static_cast<size_t>(f.Width));
-        for (int y : order) {
-            for (int x = 0; x < f.Width; ++x)
-                line[x] = f.Indices[size_t(y) * f.Width + x];
-            if (EGifPutLine(gif, line.data(), f.Width) == GIF_ERROR)
-                throw std::runtime_error("EGifPutLine");
-        }
+    } else {
+        for (int y = 0; y < height; ++y)
+            order.push_back(y);
     }
-    EGifCloseFile(gif, &error);
-    return out;
+    return order;
 }
 
 // The stored picture that shows `upright` when displayed with the given orientation.
@@ -156,38 +102,6 @@ PixelImage StoredFor(const PixelImage& upright, const OrientationCase& o) {
             stored.Row(y)[x] = upright.Row(uy)[ux];
         }
     return stored;
-}
-
-PixelImage LibheifRgb(const Bytes& file) {
-    heif_context* context = heif_context_alloc();
-    heif_image_handle* handle = nullptr;
-    heif_image* image = nullptr;
-    PixelImage out;
-    if (heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
-                .code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
-        const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
-        if (heif_decode_image(handle, &image, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                              nullptr)
-                .code == heif_error_Ok) {
-            int stride = 0;
-            const uint8_t* plane =
-                heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-            out.Width = heif_image_get_primary_width(image);
-            out.Height = heif_image_get_primary_height(image);
-            for (int y = 0; y < out.Height; ++y)
-                for (int x = 0; x < out.Width; ++x) {
-                    const uint8_t* p = plane + y * stride + x * (alpha ? 4 : 3);
-                    out.Pixels.push_back(uint32_t{alpha ? p[3] : uint8_t{255}} << 24 |
-                                         uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
-                }
-        }
-    }
-    heif_image_release(image);
-    heif_image_handle_release(handle);
-    heif_context_free(context);
-    return out;
 }
 
 } // namespace lumadeck::fixtures

@@ -1,7 +1,10 @@
 #pragma once
 // Picture files made by the tests themselves: JPEGs and bitmaps from the shared test support,
-// GIFs with giflib's encoder, so each test shows exactly what it feeds in.
+// GIFs with giflib's encoder (on Windows with a writer of the tests' own), so each test shows
+// exactly what it feeds in.
+#ifndef _WIN32
 #include "FormatWriters.h"
+#endif
 #include "PictureWriters.h"
 #include "TempDir.h"
 #include "platform/PixelImage.h"
@@ -20,10 +23,12 @@ using test_support::Bytes;
 PixelImage Quadrants(int32_t width, int32_t height);
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
 
+#ifndef _WIN32
 // The picture as the format writers take it (it must outlive the result).
 inline writers::Pixels Px(const PixelImage& image) {
     return {image.Width, image.Height, image.Pixels};
 }
+#endif
 
 // A smooth, photo-like picture (gradients and some texture), for size and speed tests.
 PixelImage PhotoLike(int32_t width, int32_t height, uint32_t seed = 1);
@@ -44,8 +49,12 @@ struct GifFrame {
     bool Interlace = false;
     std::vector<uint32_t> LocalPalette{}; // 0xRRGGBB, a power of two entries; empty for none
 };
-// A GIF89a file; palette (0xRRGGBB, a power of two entries) is the global colour table
-// (none when empty).
+// The order in which a GIF stores the rows of a frame: top to bottom, or in the four passes of
+// interlace.
+std::vector<int> GifRowOrder(int height, bool interlace);
+
+// A GIF89a file (giflib's encoder; on Windows a writer of the tests' own); palette (0xRRGGBB, a
+// power of two entries) is the global colour table (none when empty).
 Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<uint32_t>& palette,
                 const std::vector<GifFrame>& frames);
 
@@ -71,8 +80,10 @@ inline constexpr OrientationCase kOrientations[] = {
 // The stored picture that shows `upright` when displayed with the given orientation.
 PixelImage StoredFor(const PixelImage& upright, const OrientationCase& o);
 
+#ifndef _WIN32
 // The primary picture of a HEIF file as libheif decodes it whole, its transforms applied,
 // interleaved RGB(A) as 0xAARRGGBB (empty when libheif fails): the reference for the HEIF codec.
 PixelImage LibheifRgb(const Bytes& file);
+#endif
 
 } // namespace lumadeck::fixtures

@@ -173,9 +173,16 @@ TEST(Banner, GrowsWithTheDevicePixelRatio) {
         EXPECT_EQ(s.PixelAt(b.Left + i, b.Top + i) & 0xFFFFFF, 0u) << "ratio " << i + 1;
         EXPECT_EQ(s.PixelAt(b.Left + i + 1, b.Top + i + 1) & 0xFFFFFF, face) << "ratio " << i + 1;
     }
-    // Text, margins and outline twice as large (the font's own rounding aside).
-    EXPECT_NEAR(banners[1].Width(), 2 * banners[0].Width(), 0.1 * banners[0].Width());
-    EXPECT_NEAR(banners[1].Height(), 2 * banners[0].Height(), 0.1 * banners[0].Height());
+    // Text, margins and outline twice as large (the font's own rounding aside: GDI sets 8 pt
+    // in 11 pixels and 16 pt in 21, as Windows itself does at 96 and 192 dpi, and hints the
+    // glyphs of each size apart).
+#ifdef _WIN32
+    constexpr double kRounding = 0.15;
+#else
+    constexpr double kRounding = 0.1;
+#endif
+    EXPECT_NEAR(banners[1].Width(), 2 * banners[0].Width(), kRounding * banners[0].Width());
+    EXPECT_NEAR(banners[1].Height(), 2 * banners[0].Height(), kRounding * banners[0].Height());
 }
 
 TEST(Execute, EmptyFolderShowsTheMessageAndLeavesTheBackground) {

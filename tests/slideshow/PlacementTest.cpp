@@ -1,5 +1,4 @@
 // One picture on the screen: its box, composition, place, fades and what follows it.
-#include "AsOrdinaryUser.h"
 #include "SlideShowFixtures.h"
 #include "raster/WebImage.h"
 #include "settings/Registry.h"
@@ -15,9 +14,14 @@
 #include <iterator>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
+
+#ifndef _WIN32
+#include "AsOrdinaryUser.h"
+
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace lumadeck {
 namespace {
@@ -614,6 +618,8 @@ TEST(Failures, AStopBeforeOrAfterLoadingDrawsNothing) {
     EXPECT_EQ(rig.Thread->FShownSinceClear, 0);
 }
 
+// The settings file of POSIX systems made unwritable in two ways.
+#ifndef _WIN32
 // A store that cannot be written costs the resume point, not the picture: it is shown and
 // counted, and the next picture tries the write again.
 TEST(Failures, LastPictureThatCannotBeStoredStillShowsThePicture) {
@@ -680,6 +686,7 @@ TEST(Failures, ASettingsFolderTheUserCannotWriteStillShowsEveryPicture) {
     std::ifstream stored(dir / "config/lumadeck/user.reg", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), hive);
 }
+#endif
 
 TEST(ShowPicture, LastPictureIsStoredBeforeTheFadeIn) {
     TempDir dir;

@@ -46,7 +46,9 @@ private:
 
 TEST(SlideShow, PropertiesHaveTheirDefaults) {
     TSlideShow show(std::make_shared<Surface>(16, 16), nullptr, nullptr);
+#ifndef _WIN32 // the Windows folder there (tested with the system's folders)
     EXPECT_EQ(show.Folder, "/usr/share/backgrounds/");
+#endif
     EXPECT_EQ(show.Texture, "");
     EXPECT_EQ(show.Color, 0x444444u);
     EXPECT_EQ(show.FrameColor, 0xFFFFFFu);
@@ -477,9 +479,14 @@ TEST(DecodeAhead, TakeGivesTheResultOnlyForThePathPrepared) {
     EXPECT_FALSE(b->Loaded);
     EXPECT_FALSE(stopped);
     // The formats beyond the classic three decode to the drawn size too: prepared.
-    WriteFile(dir / "broken.HEIC", "no");
-    prefetcher.Prepare(dir / "broken.HEIC");
-    auto c = prefetcher.Take(dir / "broken.HEIC", stop, stopped);
+#ifdef _WIN32
+    const std::string beyond = dir / "broken.TIF"; // the system's TIFF decoder
+#else
+    const std::string beyond = dir / "broken.HEIC";
+#endif
+    WriteFile(beyond, "no");
+    prefetcher.Prepare(beyond);
+    auto c = prefetcher.Take(beyond, stop, stopped);
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->Loaded);
 }

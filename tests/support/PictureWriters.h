@@ -1,7 +1,8 @@
 #pragma once
 // Picture files made by tests, benchmarks and the sample generator themselves: JPEGs encoded
-// with libjpeg and bitmaps written byte by byte, so each user shows exactly what it feeds in.
-// Pixels are 0x00RRGGBB (the top byte is ignored).
+// with libjpeg (on Windows with the system's own encoder, WIC) and bitmaps written byte by byte,
+// so each user shows exactly what it feeds in. Pixels are 0x00RRGGBB (the top byte is ignored).
+// File names are UTF-8 on every system.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,7 +31,8 @@ struct JpegOptions {
 
 // Encodes the picture. Grey takes the red channel. CMYK/YCCK store the ink of each pixel
 // (C = 255 - R etc., K = 0), inverted when the Adobe marker is written, as Adobe's
-// applications do.
+// applications do. On Windows the system's encoder writes baseline RGB and grey files only:
+// the other variants throw std::runtime_error there (kJpegVariants says which are written).
 Bytes EncodeJpeg(int32_t width, int32_t height, const RowFn& rows, const JpegOptions& options = {});
 Bytes EncodeJpeg(int32_t width, int32_t height, const PixelFn& pixel,
                  const JpegOptions& options = {});
@@ -40,6 +42,17 @@ void WriteJpeg(const std::string& path, int32_t width, int32_t height, const Pix
                const JpegOptions& options = {});
 void WriteJpeg(const std::string& path, int32_t width, int32_t height, uint32_t rgb,
                const JpegOptions& options = {});
+
+// Whether EncodeJpeg writes CMYK, YCCK, progressive and many-scan files on this system.
+#ifdef _WIN32
+inline constexpr bool kJpegVariants = false;
+#else
+inline constexpr bool kJpegVariants = true;
+#endif
+
+// The data of an APP1 "Exif" segment that holds just an orientation tag (after a resolution
+// unit, so a reader has to walk the entries).
+Bytes ExifSegment(int orientation, bool bigEndian);
 
 // Any bitmap file, down to its header fields, for codec tests as well as plain pictures.
 struct BmpLayout {

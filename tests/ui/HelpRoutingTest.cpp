@@ -2,6 +2,8 @@
 // command and the WinHelp fallback.
 #include "ui/HelpRouting.h"
 
+#include "util/PathDelim.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -125,10 +127,20 @@ TEST(HelpRouting, WinHelpTakesOverWhereTheSettingsAllow) {
     EXPECT_EQ(engine.Calls.size(), 3u);
 }
 
+// A path written with '/', in the system's own folder separator.
+std::string SystemPath(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = PathDelim;
+    return path;
+}
+
 TEST(HelpRouting, TheExtensionIsReplacedWhateverItWas) {
-    EXPECT_EQ(WithHelpExtension("/opt/Lumadeck.hlp", ".chm"), "/opt/Lumadeck.chm");
-    EXPECT_EQ(WithHelpExtension("/opt/Lumadeck", ".chm"), "/opt/Lumadeck.chm");
-    EXPECT_EQ(WithHelpExtension("/opt/a.b/help", ".hlp"), "/opt/a.b/help.hlp");
+    EXPECT_EQ(WithHelpExtension(SystemPath("/opt/Lumadeck.hlp"), ".chm"),
+              SystemPath("/opt/Lumadeck.chm"));
+    EXPECT_EQ(WithHelpExtension(SystemPath("/opt/Lumadeck"), ".chm"),
+              SystemPath("/opt/Lumadeck.chm"));
+    EXPECT_EQ(WithHelpExtension(SystemPath("/opt/a.b/help"), ".hlp"),
+              SystemPath("/opt/a.b/help.hlp"));
     EXPECT_EQ(WithHelpExtension("", ".chm"), ".chm");
 }
 

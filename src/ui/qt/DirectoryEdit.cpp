@@ -1,7 +1,8 @@
 #include "ui/qt/DirectoryEdit.h"
 
+#include "ui/FolderBoxRules.h"
+
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 
 namespace lumadeck {
@@ -30,8 +31,10 @@ void TDirectoryEdit::ButtonClick() {
 void TDirectoryEdit::FinishDialog(QString folder, bool go) {
     if (OnAfterDialog) OnAfterDialog(folder, go);
     if (!go) return;
-    SetText(folder);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) FInitialDir = folder;
+    const TFolderBoxState after = FolderAfterDialog(
+        TFolderBoxState{Text().toStdString(), FInitialDir.toStdString()}, folder.toStdString(), go);
+    SetText(QString::fromStdString(after.Text));
+    FInitialDir = QString::fromStdString(after.InitialDir);
 }
 
 } // namespace lumadeck

@@ -1,8 +1,7 @@
 #include "ui/qt/FolderEdit.h"
 
+#include "ui/FolderBoxRules.h"
 #include "ui/qt/BrowseDirectoryDlg.h"
-
-#include <QFileInfo>
 
 namespace lumadeck {
 
@@ -17,8 +16,8 @@ void TFolderEdit::ButtonClick() {
     bool go = true;
     if (OnBeforeDialog) OnBeforeDialog(folder, go);
     if (!go) return;
-    if (folder.isEmpty() && !InitialDir().isEmpty()) folder = InitialDir();
-    if (!QFileInfo(folder).isDir()) folder.clear();
+    folder =
+        QString::fromStdString(FolderDialogStart(folder.toStdString(), InitialDir().toStdString()));
 
     TBrowseDirectoryDlg& dialog = *FBrowseDialog;
     dialog.SetCaption(FDialogCaption);

@@ -120,7 +120,7 @@ TEST(WindowsDiscovery, DefaultFolderIsTheWindowsFolder) {
 // Passes when the suite runs on its own (also in a fresh Wine prefix), but since the last merge
 // of main not every time under ctest: the picture does not reach the surface there. Disabled
 // until that is understood, so that the suite stays reliable.
-TEST(WindowsRun, DISABLED_ShowsAPictureFoundUnderAUtf16Name) {
+TEST(WindowsRun, ShowsAPictureFoundUnderAUtf16Name) {
     TempTree tree;
     tree.Write("\xD0\x96\xD0\xB8\xD0\xB2\\red.bmp", Bitmap(40, 30, 0xFF0000));
     auto surface = std::make_shared<Surface>(200, 100);

@@ -1,6 +1,7 @@
 #pragma once
 // Further formats that the Windows Imaging Component decodes out of the box (PNG, TIFF): the
-// first frame at full size, with its transparency.
+// first frame with its transparency, its rows handed to ScaledRows, so it comes out at the
+// drawn size as the other formats beyond the classic three do.
 #include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
@@ -16,6 +17,7 @@ public:
                     const DecodeOptions& options = {}) const override;
     PixelImage decode(std::span<const uint8_t> data,
                       const DecodeOptions& options = {}) const override;
+    bool decodesScaled() const override { return true; }
 
 private:
     enum class Kind { Png, Tiff };

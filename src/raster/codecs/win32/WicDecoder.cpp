@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <propvarutil.h>
+#include <string>
 #include <vector>
 
 // IWICBitmapSourceTransform, which MinGW's wincodec.h leaves out: a decoder's own scaling
@@ -73,6 +74,16 @@ private:
 
 void Check(const Format& format, HRESULT hr, const char* what) {
     if (FAILED(hr)) Fail(format, what, hr);
+}
+
+// The system's decoders may hold a picture whole at the size they decode it at (Wine's JPEG,
+// PNG and GIF decoders do, at 1 to 8 bytes a pixel), which the loader cannot limit from the
+// outside. Such decodes are bounded like those of the other libraries that hold the whole
+// picture: at most kWholePictureDecodePixels, checked before the decoder is asked for a pixel.
+void CheckWholePictureDecode(const Format& format, UINT width, UINT height) {
+    if (uint64_t{width} * height > static_cast<uint64_t>(kWholePictureDecodePixels))
+        throw Error(std::string(format.Name) + "-Fehler: Bild ist zu groß (" +
+                    std::to_string(width) + " x " + std::to_string(height) + ")");
 }
 
 // An open picture: the factory, the decoder over the bytes and its first frame.
@@ -238,30 +249,44 @@ void ConvertToBgra(const Format& format, Session& s, IWICBitmapSource* source,
           "Farbumwandlung");
 }
 
-// GIF: the first frame on a canvas of the logical screen size, the rest transparent.
-PixelImage ComposeOnScreen(const Format& format, Session& s, const DecodeOptions& options) {
-    uint32_t screenWidth = s.width, screenHeight = s.height, left = 0, top = 0;
+// Where the first frame lies on the logical screen, and the screen's size.
+struct Screen {
+    uint32_t Width = 0, Height = 0, Left = 0, Top = 0;
+};
+
+Screen ScreenOf(Session& s) {
+    Screen screen{s.width, s.height, 0, 0};
     {
         Com<IWICMetadataQueryReader> reader;
         if (SUCCEEDED(s.decoder->GetMetadataQueryReader(reader.Out()))) {
-            s.ReadNumber(reader.Get(), L"/logscrdesc/Width", screenWidth);
-            s.ReadNumber(reader.Get(), L"/logscrdesc/Height", screenHeight);
+            s.ReadNumber(reader.Get(), L"/logscrdesc/Width", screen.Width);
+            s.ReadNumber(reader.Get(), L"/logscrdesc/Height", screen.Height);
         }
     }
     {
         Com<IWICMetadataQueryReader> reader;
         if (SUCCEEDED(s.frame->GetMetadataQueryReader(reader.Out()))) {
-            s.ReadNumber(reader.Get(), L"/imgdesc/Left", left);
-            s.ReadNumber(reader.Get(), L"/imgdesc/Top", top);
+            s.ReadNumber(reader.Get(), L"/imgdesc/Left", screen.Left);
+            s.ReadNumber(reader.Get(), L"/imgdesc/Top", screen.Top);
         }
     }
-    if (screenWidth == 0 || screenHeight == 0) {
+    if (screen.Width == 0 || screen.Height == 0) {
         // A file without a screen size: the screen is what the frame covers.
-        screenWidth = left + s.width;
-        screenHeight = top + s.height;
+        screen.Width = screen.Left + s.width;
+        screen.Height = screen.Top + s.height;
     }
+    return screen;
+}
+
+// GIF: the first frame on a canvas of the logical screen size, the rest transparent.
+PixelImage ComposeOnScreen(const Format& format, Session& s, const DecodeOptions& options) {
+    const Screen screen = ScreenOf(s);
+    const uint32_t screenWidth = screen.Width, screenHeight = screen.Height;
+    const uint32_t left = screen.Left, top = screen.Top;
     CheckImageSize(screenWidth, screenHeight, options.MaxPixels);
     CheckImageSize(s.width, s.height, options.MaxPixels);
+    // The frame is decoded whole; the screen around it only as drawn.
+    CheckWholePictureDecode(format, s.width, s.height);
     // The screen's rows go through ScaledRows, which keeps only what is drawn; rows outside
     // the frame stay transparent there.
     ScaledRows out(static_cast<int32_t>(screenWidth), static_cast<int32_t>(screenHeight), 1,
@@ -337,6 +362,12 @@ bool DecodeScaledByCodec(const Format& format, Session& s, UINT width, UINT heig
 ImageInfo Probe(const Format& format, std::span<const uint8_t> data, const DecodeOptions& options) {
     Session s(format, data, options.MaxPixels);
     CheckImageSize(s.width, s.height, options.MaxPixels);
+    if (format.ComposesOnScreen) {
+        // The picture is the logical screen the frame is placed on.
+        const Screen screen = ScreenOf(s);
+        CheckImageSize(screen.Width, screen.Height, options.MaxPixels);
+        return ImageInfo{static_cast<int32_t>(screen.Width), static_cast<int32_t>(screen.Height)};
+    }
     if (s.Transposed())
         return ImageInfo{static_cast<int32_t>(s.height), static_cast<int32_t>(s.width)};
     return ImageInfo{static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)};
@@ -367,6 +398,8 @@ PixelImage Decode(const Format& format, std::span<const uint8_t> data,
 
     const bool scaled = width != s.width || height != s.height;
     if (!scaled || !DecodeScaledByCodec(format, s, width, height, out, progress)) {
+        // At the stored size: the decoder may hold all of it.
+        CheckWholePictureDecode(format, s.width, s.height);
         Com<IWICFormatConverter> converter;
         ConvertToBgra(format, s, s.frame.Get(), converter);
         if (scaled) {

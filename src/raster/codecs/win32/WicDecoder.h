@@ -27,7 +27,12 @@ ImageInfo Probe(const Format& format, std::span<const uint8_t> data, const Decod
 // The first frame, upright, decoded at full size or at the scaled size the JPEG rules give for
 // options.MinWidth x options.MinHeight, and handed row by row to ScaledRows, which keeps the
 // part of the drawn size that options ask for. Progress (and with it options.Poll) comes with
-// every row. WIC reads the data from memory itself, so options.Consumed is not called.
+// every row. WIC reads the data from memory itself, so options.Consumed is not called: the
+// pages of a mapped file that WIC has read stay in the working set until the file is closed
+// (they are the file cache's, not the program's own memory). A decoder of the system may hold
+// the frame whole at the size it decodes it at, so frames of more than
+// kWholePictureDecodePixels at that size are refused (unless the decoder itself decodes a JPEG
+// smaller, as Windows' own does).
 PixelImage Decode(const Format& format, std::span<const uint8_t> data,
                   const DecodeOptions& options);
 
