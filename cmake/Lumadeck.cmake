@@ -1,9 +1,12 @@
-# Sources of one system only live in a folder named after it: posix/ or win32/ (and qt/ for the
-# Qt parts of the Linux engine). Drops those of the other system from a list of sources.
+# Sources of one system only live in a folder named after it: posix/ or win32/ (and qt/ and
+# x11/ for the toolkit and window system of the Linux program). Drops those of the other system
+# from a list of sources; without Qt, the toolkit's folders as well.
 if(WIN32)
-  set(LUMADECK_OTHER_SYSTEM_DIR "(posix|qt)")
-else()
+  set(LUMADECK_OTHER_SYSTEM_DIR "(posix|qt|x11)")
+elseif(LUMADECK_WITH_QT)
   set(LUMADECK_OTHER_SYSTEM_DIR win32)
+else()
+  set(LUMADECK_OTHER_SYSTEM_DIR "(win32|qt|x11)")
 endif()
 macro(lumadeck_keep_own_system_sources var)
   list(FILTER ${var} EXCLUDE REGEX "/${LUMADECK_OTHER_SYSTEM_DIR}/")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Lumadeck. Usage: scripts/build.sh [release|asan|fuzz|windows|windows-package]
+# Builds Lumadeck. Usage: scripts/build.sh [release|asan|engine|fuzz|windows|windows-package]
 # (default release). release -> build/release, asan -> build/asan (AddressSanitizer +
-# UndefinedBehaviorSanitizer), fuzz -> build/fuzz (clang, the libFuzzer targets of fuzz/ and the
+# UndefinedBehaviorSanitizer), engine -> build/engine (the engine and its tests alone, configured
+# without Qt and X11), fuzz -> build/fuzz (clang, the libFuzzer targets of fuzz/ and the
 # program, no tests), windows -> build/windows (native Win32, cross-built with MinGW-w64; tests
 # run under Wine), windows-package -> the Windows build plus build/windows/package/
 # Lumadeck-<version>-Setup.exe and Lumadeck-<version>-portable.zip (the sample pictures come
@@ -13,13 +14,14 @@ flags_of() {
   case "$1" in
     release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
     asan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMADECK_SANITIZE=ON -DLUMADECK_BENCH=OFF) ;;
+    engine)  flags=(-DCMAKE_BUILD_TYPE=Release -DLUMADECK_WITH_QT=OFF -DLUMADECK_BENCH=OFF) ;;
     fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang
                     -DCMAKE_CXX_COMPILER=clang++ -DLUMADECK_FUZZ=ON -DLUMADECK_TESTS=OFF
                     -DLUMADECK_BENCH=OFF) ;;
     windows) flags=(-DCMAKE_BUILD_TYPE=Release -DLUMADECK_BENCH=OFF
                     "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-mingw64.cmake"
                     "-DLUMADECK_HOST_BUILD=$PWD/build/release") ;;
-    *) echo "usage: $0 [release|asan|fuzz|windows|windows-package]" >&2; exit 2 ;;
+    *) echo "usage: $0 [release|asan|engine|fuzz|windows|windows-package]" >&2; exit 2 ;;
   esac
 }
 

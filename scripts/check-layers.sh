@@ -2,7 +2,8 @@
 # Checks that every library under src/ includes only from its own layer and the layers below it
 # (app -> ui, saverhost, slideshow -> raster, settings -> platform -> util), and that the inner
 # parts of a library (raster's kernels and codecs, each system's own folder) are included only
-# by that library, or by the same system's folder of a layer above.
+# by that library, or by the same system's folder of a layer above. The toolkit-free libraries
+# include Qt's and X11's headers only in their qt/ and x11/ folders.
 # Usage: scripts/check-layers.sh [project folder]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -40,10 +41,17 @@ for dir in src/*/; do
     fi
   done < <(grep -rnoE '^#include "[a-z]+/[^"]+"' "$dir" | sed -E 's/#include "([^"]+)"/\1/')
 done
-# The dialogs' rules at the top of src/ui are toolkit-free: every platform's forms drive them.
-while IFS=: read -r file line include; do
-  echo "$file:$line: the toolkit-free dialog rules include the toolkit's $include" >&2
-  status=1
-done < <(grep -noE '^#include <(Q[A-Za-z]*|X11/[^>]*)>' src/ui/*.h src/ui/*.cpp 2>/dev/null)
+# Libraries whose rules know no toolkit (the engine, the host's and the dialogs' rules): Qt and
+# the window system stay in their qt/ and x11/ folders, so every platform's forms drive the same
+# rules (the Windows build and the engine's configuration without Qt rely on it).
+toolkit_free="util platform raster settings slideshow saverhost ui app"
+for lib in $toolkit_free; do
+  while IFS=: read -r file line include; do
+    echo "$file:$line: $lib includes <$include> outside its qt/ and x11/ folders" >&2
+    status=1
+  done < <(grep -rnoE '^#include <(Q[A-Za-z]*|X11/[^>]*|xcb/[^>]*)' "src/$lib" \
+             --exclude-dir=qt --exclude-dir=x11 | sed -E 's/#include <([^>]+)/\1/')
+done
+
 [ $status -eq 0 ] && echo "layering: every library includes from its own layer or below"
 exit $status

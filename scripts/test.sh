@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: the release build, the sanitizer build, and the
-# Windows build, whose tests run under Wine. Besides, it checks the formatting of the sources
+# Sets up, builds and runs the whole test suite: the release build, the sanitizer build, the
+# engine configured without Qt and X11 (which proves that it needs neither), and the Windows
+# build, whose tests run under Wine. Besides, it checks the formatting of the sources
 # and builds the fuzzers with clang, so that neither breaks unnoticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ status=0
 echo "== lumadeck: checking the formatting"
 bash scripts/check-format.sh || status=1
 bash scripts/check-layers.sh || status=1
-for kind in release asan; do
+for kind in release asan engine; do
   echo "== lumadeck: building and testing the $kind build"
   bash scripts/build.sh "$kind"
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

@@ -9,7 +9,8 @@
 //   cold start  the time to the first picture without an index (the scan, as without one)
 //   warm start  the same with the index present and nothing changed (best of 3), random and
 //               sorted order, and its ratio to the cold start
-//   rescan      the background rescan with 0 %, 1 % and 5 % of the folders changed, and once
+//   rescan      the background rescan with 0 %, 1 % and 10 % of the folders changed, handing
+//               its list over in scan order (random) and in name order (sorted), and once
 //               more at 1 % with a folder look costing 200 µs
 // The goals: warm start at most 300 ms at 1,000,000 files and at most 1/20 of the cold start;
 // a rescan proportional to the folders changed.
@@ -139,9 +140,18 @@ void ChangeFolders(const std::vector<std::string>& folders, size_t n, std::mt199
     }
 }
 
-double Rescan(PictureCatalog& catalog, size_t& count) {
+// The CPU time of the whole process (the rescan looks at folders on several threads).
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double Rescan(PictureCatalog& catalog, size_t& count, double& cpu) {
     const auto start = Steady::now();
+    const double cpuStart = ProcessCpuSeconds();
     count = catalog.RescanNow().size();
+    cpu = ProcessCpuSeconds() - cpuStart;
     return Since(start);
 }
 
@@ -187,27 +197,41 @@ void RunTree(const fs::path& base, long files, long openMs, long statUs) {
 
     const auto folders = FolderPaths(root);
     std::mt19937 gen(20);
-    PictureCatalog catalog(root, index, false);
-    std::vector<std::string> list;
-    catalog.Load(list);
-    catalog.WaitForBackground();
-    const double none = Rescan(catalog, count);
-    std::printf("rescan, nothing changed:       %9.1f ms  (%zu folders listed)\n", none * 1e3,
-                catalog.FoldersListed());
-    for (const int percent : {1, 5}) {
-        const size_t n = folders.size() * static_cast<size_t>(percent) / 100;
-        ChangeFolders(folders, n, gen, settled, percent);
-        const double t = Rescan(catalog, count);
-        std::printf(
-            "rescan, %d %% changed (%5zu):   %9.1f ms  (%zu folders listed, %zu pictures)\n",
-            percent, n, t * 1e3, catalog.FoldersListed(), count);
+    int round = 0;
+    for (const bool sorted : {false, true}) {
+        const char* order = sorted ? "sorted" : "random";
+        PictureCatalog catalog(root, index, sorted);
+        std::vector<std::string> list;
+        catalog.Load(list);
+        catalog.WaitForBackground();
+        double cpu = 0;
+        const double none = Rescan(catalog, count, cpu);
+        std::printf("rescan (%s), nothing changed:    %9.1f ms  (CPU %.1f ms; %zu folders "
+                    "listed)\n",
+                    order, none * 1e3, cpu * 1e3, catalog.FoldersListed());
+        for (const int percent : {1, 10}) {
+            const size_t n = folders.size() * static_cast<size_t>(percent) / 100;
+            ChangeFolders(folders, n, gen, settled, ++round);
+            const double t = Rescan(catalog, count, cpu);
+            std::printf("rescan (%s), %2d %% changed (%5zu): %9.1f ms  (CPU %.1f ms; %zu folders "
+                        "listed, %zu pictures)\n",
+                        order, percent, n, t * 1e3, cpu * 1e3, catalog.FoldersListed(), count);
+        }
     }
     latency.PerFolderStat = std::chrono::microseconds(200);
     SetFolderListingLatency(latency);
-    ChangeFolders(folders, folders.size() / 100, gen, settled, 2);
-    const double slowStat = Rescan(catalog, count);
-    std::printf("rescan, 1 %% changed, 200 us per folder look: %9.1f ms  (%zu folders listed)\n",
-                slowStat * 1e3, catalog.FoldersListed());
+    {
+        PictureCatalog catalog(root, index, false);
+        std::vector<std::string> list;
+        catalog.Load(list);
+        catalog.WaitForBackground();
+        ChangeFolders(folders, folders.size() / 100, gen, settled, ++round);
+        double cpu = 0;
+        const double slowStat = Rescan(catalog, count, cpu);
+        std::printf("rescan, 1 %% changed, 200 us per folder look: %9.1f ms  (CPU %.1f ms; %zu "
+                    "folders listed)\n",
+                    slowStat * 1e3, cpu * 1e3, catalog.FoldersListed());
+    }
     SetFolderListingLatency({});
     fs::remove_all(root);
     fs::remove_all(base / ("cache-" + std::to_string(files)));

@@ -28,6 +28,7 @@
 #include "platform/Bitmap.h"
 #include "raster/WebImage.h"
 #include "raster/codecs/JpegCodec.h"
+#include "raster/codecs/posix/JpegCompactCoefficients.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +46,10 @@
 #include <unistd.h>
 #include <vector>
 #include <vips/vips.h>
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 using namespace lumadeck;
 
@@ -81,12 +86,13 @@ std::vector<uint32_t> PhotoPixels() {
     return pixels;
 }
 
-void WritePhotoJpeg(const std::vector<uint32_t>& pixels, const std::string& path) {
+void WritePhotoJpeg(const std::vector<uint32_t>& pixels, const std::string& path,
+                    bool progressive = false) {
     test_support::WriteJpeg(path, kWidth, kHeight,
                             [&](int32_t y, uint32_t* row) {
                                 std::copy_n(pixels.data() + size_t(y) * kWidth, kWidth, row);
                             },
-                            {.Quality = 90, .Subsample420 = true});
+                            {.Quality = 90, .Progressive = progressive, .Subsample420 = true});
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -175,14 +181,19 @@ long PeakRssKb() {
 }
 
 // The way the slideshow draws a picture file: loaded, then stretched into a 500 x 500 box (or
-// the box of its shape that Size 500 gives). Returns false when the picture is skipped.
-bool RunBox(const std::string& path) {
+// the box of its shape that Size 500 gives; with screen, the box that fills a 1920 x 1080
+// screen). Returns false when the picture is skipped.
+bool RunBox(const std::string& path, bool screen = false) {
     try {
         TWebImage loader;
         loader.Picture.LoadFromFile(path);
         const int32_t w = loader.Width(), h = loader.Height();
-        const int32_t bw = w >= h ? 500 : std::max(1, 500 * w / h);
-        const int32_t bh = w >= h ? std::max(1, 500 * h / w) : 500;
+        int32_t bw = w >= h ? 500 : std::max(1, 500 * w / h);
+        int32_t bh = w >= h ? std::max(1, 500 * h / w) : 500;
+        if (screen) {
+            bw = std::min<int32_t>(1920, static_cast<int32_t>(int64_t{1080} * w / h));
+            bh = std::min<int32_t>(1080, static_cast<int32_t>(int64_t{1920} * h / w));
+        }
         TBitmap box(bw, bh);
         box.Canvas().StretchDraw(Rect(0, 0, bw, bh), *loader.Picture.Graphic());
         g_sink += box.Canvas().PixelAt(bw / 2, bh / 2);
@@ -190,6 +201,46 @@ bool RunBox(const std::string& path) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// libjpeg alone, decoding at 3/8 (the scale a 24-megapixel photo is drawn at on a 1920 x 1080
+// screen) with its own coefficient store: the reference for the memory of a progressive file.
+// With compact, the coefficients go into the store the JPEG codec uses for such pictures.
+void DecodeAtThreeEighths(const std::string& path, bool compact) {
+    const std::vector<uint8_t> data = ReadAll(path);
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    JpegClientData client;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    cinfo.client_data = &client;
+    std::unique_ptr<JpegCompactCoefficients> store;
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 3;
+    cinfo.scale_denom = 8;
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    cinfo.do_block_smoothing = FALSE;
+    if (compact)
+        store = std::make_unique<JpegCompactCoefficients>(
+            &cinfo, int64_t{1} << 30, [](j_common_ptr, const char*) { std::exit(1); });
+    jpeg_start_decompress(&cinfo);
+    std::vector<uint8_t> row(static_cast<size_t>(cinfo.output_width) * 4);
+    JSAMPROW at = row.data();
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, &at, 1);
+    g_sink += row[row.size() / 2];
+    jpeg_finish_decompress(&cinfo);
+    store.reset();
+    jpeg_destroy_decompress(&cinfo);
+}
+
+void RunLibjpegAtThreeEighths(const std::string& path) {
+    DecodeAtThreeEighths(path, false);
+}
+
+void RunCompactAtThreeEighths(const std::string& path) {
+    DecodeAtThreeEighths(path, true);
 }
 
 // Child mode: run one path once and print how far the peak resident set grew (and, for the
@@ -202,6 +253,9 @@ int PeakChild(const std::string& mode, const std::string& file, const char* argv
     if (mode == "scaled") RunScaled(file);
     if (mode == "vips") RunVips(file);
     if (mode == "box") shown = RunBox(file) ? 1 : 0;
+    if (mode == "screen") shown = RunBox(file, true) ? 1 : 0;
+    if (mode == "libjpeg-3/8") RunLibjpegAtThreeEighths(file);
+    if (mode == "compact-3/8") RunCompactAtThreeEighths(file);
     std::printf("%ld %d\n", PeakRssKb() - before, shown);
     return 0;
 }
@@ -342,6 +396,42 @@ void BombCases(const std::string& dir) {
                 "saver <= 96 MiB at 1920 x 1080, <= 256 MiB at 3840 x 2160)\n");
 }
 
+// The same photo stored progressive, drawn to fill a 1920 x 1080 screen (1620 x 1080, decoded
+// at 3/8) in a fresh process: the peak memory against libjpeg's own coefficient store at the
+// same scale, and the time against the baseline file.
+void ProgressiveOnScreen(const std::vector<uint32_t>& pixels, const std::string& file) {
+    const std::string baseline = file + ".baseline.jpg";
+    WritePhotoJpeg(pixels, file, true);
+    WritePhotoJpeg(pixels, baseline);
+    int shown = 0;
+    const long peak = PeakOf("/proc/self/exe", "screen", file, &shown);
+    const long own = PeakOf("/proc/self/exe", "libjpeg-3/8", file);
+    const long peakBaseline = PeakOf("/proc/self/exe", "screen", baseline);
+    auto draw = [](const std::string& path) { RunBox(path, true); };
+    const Timing progressive = Measure(draw, file, 5);
+    const Timing plain = Measure(draw, baseline, 5);
+    const Timing reference = Measure(RunLibjpegAtThreeEighths, file, 5);
+    const Timing compact = Measure(RunCompactAtThreeEighths, file, 5);
+    const long compactPeak = PeakOf("/proc/self/exe", "compact-3/8", file);
+    std::printf("\nthe photo stored progressive, drawn to fill 1920 x 1080 (decoded at 3/8), "
+                "fresh process, median of 5:\n");
+    std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n", "progressive (TWebImage)",
+                shown == 1 ? "shown" : "SKIPPED", peak / 1024.0, progressive.cpuMs);
+    std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n",
+                "progressive, libjpeg's own store (reference)", "", own / 1024.0, reference.cpuMs);
+    std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n",
+                "progressive, libjpeg with the compact store", "", compactPeak / 1024.0,
+                compact.cpuMs);
+    std::printf("  %-44s %8s %10.1f MB  %8.1f ms CPU\n", "baseline (TWebImage)", "shown",
+                peakBaseline / 1024.0, plain.cpuMs);
+    std::printf("  progressive / libjpeg's own store: peak %.2f, CPU %.2f; CPU progressive / "
+                "baseline: %.2f\n",
+                double(peak) / double(own), progressive.cpuMs / reference.cpuMs,
+                progressive.cpuMs / plain.cpuMs);
+    std::remove(file.c_str());
+    std::remove(baseline.c_str());
+}
+
 // One of the formats beyond JPEG: how its file is written.
 struct Format {
     const char* name;
@@ -430,6 +520,7 @@ int main(int argc, char** argv) {
         std::printf("  peak memory: growth of the peak resident set of a fresh process running the "
                     "path once (file data included)\n");
         std::remove(file.c_str());
+        ProgressiveOnScreen(pixels, dir / "progressive.jpg");
         BombCases(dir.Path());
     }
 

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Surface.h"
 #include "platform/UiBridge.h"
+#include "platform/qt/QtTextRenderer.h"
 #include "slideshow/SlideShowThread.h"
 
 #include <QtGui/QGuiApplication>
@@ -213,6 +214,7 @@ template <typename F> void InChild(int argc, char** argv, F&& body) {
     const pid_t pid = fork();
     if (pid == 0) {
         QGuiApplication app(argc, argv); // the searching banner and the fonts need it
+        lumadeck::InstallQtTextRenderer();
         body();
         std::_Exit(0);
     }

@@ -11,10 +11,12 @@
 // Each prints p50, p99 and max over the tries against the goal.
 //
 // Usage: bench_stop [tries per case (default 200)] [--worker-only | --program-only]
+//                   [--case scan|decode|fade]
 #include "PictureWriters.h"
 #include "platform/Clock.h"
 #include "platform/Surface.h"
 #include "platform/UiBridge.h"
+#include "platform/qt/QtTextRenderer.h"
 #include "slideshow/SlideShow.h"
 
 #include <QtGui/QGuiApplication>
@@ -281,8 +283,11 @@ void ProgramPart(const std::vector<Case>& cases, const std::string& home, int tr
 int main(int argc, char** argv) {
     int tries = 200;
     bool workerOnly = false, programOnly = false;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--worker-only") == 0)
+        if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc)
+            only = argv[++i];
+        else if (std::strcmp(argv[i], "--worker-only") == 0)
             workerOnly = true;
         else if (std::strcmp(argv[i], "--program-only") == 0)
             programOnly = true;
@@ -295,6 +300,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", Environment(home)["XDG_RUNTIME_DIR"].c_str(), 0);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv); // the searching banner needs it
+    lumadeck::InstallQtTextRenderer();
 
     // 100,000 files in 100 folders, one picture among them (the first in name order).
     const std::string many = home + "/many/";
@@ -316,11 +322,13 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(one);
     WritePhotoJpeg(one + "photo.jpg", 3000, 2000, false, 0xC04020);
 
-    const std::vector<Case> cases = {
-        {"scan of 100,000 files", many, 1920, 1080, false},
-        {"24 MP progressive JPEG", big, 1920, 1080, false},
-        {"fade at 3840 x 2160", one, 3840, 2160, true},
-    };
+    std::vector<Case> cases;
+    if (only.empty() || only == "scan")
+        cases.push_back({"scan of 100,000 files", many, 1920, 1080, false});
+    if (only.empty() || only == "decode")
+        cases.push_back({"24 MP progressive JPEG", big, 1920, 1080, false});
+    if (only.empty() || only == "fade")
+        cases.push_back({"fade at 3840 x 2160", one, 3840, 2160, true});
     std::mt19937 random(11);
     std::printf("bench_stop: %d tries per case at random moments of each phase\n", tries);
     std::fflush(stdout);

@@ -41,7 +41,7 @@ struct TFont {
     TColor Color = clBlack;
 };
 
-// The platform's button-face colour (the Qt palette's button colour) as a TColor.
+// The platform's button-face colour (the toolkit's, see TextRenderer.h) as a TColor.
 TColor SystemButtonFace();
 
 class Canvas {
@@ -79,7 +79,8 @@ public:
 
     // Text in Font at (x, y) (top-left of the text cell). With a solid brush the text cell
     // (TextWidth x TextHeight) is filled with the brush colour first. Text is UTF-8.
-    // Needs a running QGuiApplication (throws lumadeck::Error otherwise); any thread may draw.
+    // Needs the platform's text (GDI on Windows, elsewhere the renderer the program installed,
+    // see TextRenderer.h; throws lumadeck::Error otherwise); any thread may draw.
     void TextOut(int32_t x, int32_t y, const std::string& text);
     int32_t TextWidth(const std::string& text) const;
     int32_t TextHeight(const std::string& text) const;

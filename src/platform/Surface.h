@@ -28,10 +28,10 @@ public:
     // the surface, never empty). May be set from any thread.
     void SetChangeListener(std::function<void(const TRect&)> listener);
 
-    // Copies rect (clipped to the surface) to dst under the lock, as 0xFFRRGGBB (the layout of
-    // QImage::Format_RGB32 and XImage ZPixmap at depth 24): row r of the clipped area goes to
-    // dst + r * dstStride (in pixels), its first pixel being the clipped area's left column.
-    // Returns the clipped rectangle (empty when nothing was copied).
+    // Copies rect (clipped to the surface) to dst under the lock, as 0xFFRRGGBB (opaque 32-bit
+    // pixels, the layout window systems put on the screen at depth 24): row r of the clipped area
+    // goes to dst + r * dstStride (in pixels), its first pixel being the clipped area's left
+    // column. Returns the clipped rectangle (empty when nothing was copied).
     TRect CopyOut(const TRect& rect, uint32_t* dst, ptrdiff_t dstStride) const;
 
     // Lends the pixels to look at, under the lock, without a copy: rows of 0x00RRGGBB (the top

@@ -13,13 +13,11 @@
 //
 // Implementing a bridge for a toolkit takes three operations (all other logic is here):
 //   - PostToUiThread(task): queue task to run on the UI thread's event loop and return true;
-//     return false when that is not possible (no event loop any more). Qt:
-//     QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection).
+//     return false when that is not possible (no event loop any more).
 //   - ExecMessageBox(text, title, icon): called on the UI thread; show a modal box with one
-//     OK button and return when it is closed. Qt: a QMessageBox on the stack, remembered in
-//     a member while exec() runs.
+//     OK button and return when it is closed (the box is remembered while it runs).
 //   - CloseMessageBox(): called by Shutdown() on the UI thread; close the box that
-//     ExecMessageBox is showing, if any (Qt: box->done(QMessageBox::Ok)), so its exec returns.
+//     ExecMessageBox is showing, if any, so that ExecMessageBox returns.
 // A derived class must call Shutdown() in its destructor (tasks still queued on the event loop
 // then find their call cancelled and do nothing; they hold no pointer to the bridge).
 #include <condition_variable>

@@ -128,6 +128,58 @@ void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* st
         pictures[i] = std::move(items[i].Path);
 }
 
+namespace {
+
+uint64_t PathHash(const std::string& s) {
+    return std::hash<std::string>{}(s);
+}
+
+} // namespace
+
+void ResortPictures(std::vector<std::string>& sorted, const std::vector<std::string>& current) {
+    // Which of current the sorted list holds: by hash, with the names compared on a match.
+    std::vector<std::pair<uint64_t, uint32_t>> byHash(current.size());
+    for (size_t i = 0; i < current.size(); ++i)
+        byHash[i] = {PathHash(current[i]), static_cast<uint32_t>(i)};
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<uint8_t> held(current.size(), 0);
+    std::vector<std::string> kept;
+    kept.reserve(current.size());
+    for (std::string& path : sorted) {
+        const uint64_t h = PathHash(path);
+        auto it = std::lower_bound(byHash.begin(), byHash.end(), std::make_pair(h, uint32_t{0}));
+        for (; it != byHash.end() && it->first == h; ++it) {
+            if (current[it->second] == path && !held[it->second]) {
+                held[it->second] = 1;
+                kept.push_back(std::move(path));
+                break;
+            }
+        }
+    }
+    std::vector<std::string> added;
+    for (size_t i = 0; i < current.size(); ++i) {
+        if (!held[i]) added.push_back(current[i]);
+    }
+    SortPicturesByName(added);
+    // Each new name goes where halving the kept list puts it: a few keys per new name
+    // instead of one per name of the list.
+    sorted.clear();
+    sorted.reserve(current.size());
+    size_t from = 0;
+    for (std::string& path : added) {
+        const std::wstring key = CollationKey(path);
+        const auto at =
+            std::partition_point(kept.begin() + static_cast<ptrdiff_t>(from), kept.end(),
+                                 [&](const std::string& p) { return !(key < CollationKey(p)); });
+        const auto to = static_cast<size_t>(at - kept.begin());
+        for (; from < to; ++from)
+            sorted.push_back(std::move(kept[from]));
+        sorted.push_back(std::move(path));
+    }
+    for (; from < kept.size(); ++from)
+        sorted.push_back(std::move(kept[from]));
+}
+
 int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,
                           const StopSignal* stop) {
     const std::wstring wanted = CollationKey(name);

@@ -41,6 +41,12 @@ void FindPictureFiles(const std::string& folder, std::vector<std::string>& pictu
 // signal (may be null) is looked at all along; a stop leaves the entries in some order.
 void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* stop = nullptr);
 
+// Makes sorted (a list in the order of SortPicturesByName) hold the pictures of current in
+// that order: those it no longer finds in current leave, those of current it lacks are sorted
+// and merged in. As SortPicturesByName(current) would order them, but the work grows with the
+// pictures added rather than with the list. Names that compare equal may come in either order.
+void ResortPictures(std::vector<std::string>& sorted, const std::vector<std::string>& current);
+
 // Position of the first entry equal to name with letter case ignored (the comparison of
 // SortPicturesByName), or -1 (also when a stop comes first).
 int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,

@@ -9,10 +9,14 @@ namespace lumadeck {
 template <typename BlendStep> void TSlideShowThread::RunSteps(uint16_t n, BlendStep&& blendStep) {
     const uint32_t S = static_cast<uint32_t>(FSeconds) * 1000u;
     const uint32_t t = n >= 2 ? S / (static_cast<uint32_t>(n) - 1u) : S;
+    // A stop ends the fade between two blends: the program is ending, and at large screens the
+    // remaining blends would hold its end back for no one to see.
     for (uint32_t d = 1; d < n; ++d) {
+        if (Terminated()) return;
         blendStep(static_cast<int32_t>(d * 255u / n));
         Delay(t);
     }
+    if (Terminated()) return;
     blendStep(255);
     Delay(t);
 }

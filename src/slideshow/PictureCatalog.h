@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -80,6 +81,11 @@ private:
     void Flush(bool walkComplete, const std::vector<std::string>* list,
                const std::vector<std::string>* sorted, uint64_t fingerprint);
     void LoadRecords();
+    // Looks at every stored folder (identity and modification time) before a rescan walks
+    // them, several at once; the walk then takes the answers from FLooks.
+    void LookAtFolders();
+    // list in name order: the stored name order with the changes merged in, or sorted anew.
+    std::vector<std::string> NameOrder(const std::vector<std::string>& list);
     void Background(bool rescan);
     void StartBackground(bool rescan);
     void NoteLoadedRecords();
@@ -90,6 +96,13 @@ private:
     TFolderRecords FRecords;
     std::vector<std::string> FLoadedPaths; // records loaded, for removing those left behind
     std::unordered_set<std::string> FVisited;
+    struct TFolderLook {
+        bool Looked = false;
+        bool Reached = false;
+        TFolderIdentity Identity;
+        int64_t ModifiedNs = 0;
+    };
+    std::unordered_map<std::string, TFolderLook> FLooks;
     std::vector<std::pair<std::string, TFolderRecord>> FChanged;
     bool FFlushWhileWalking = false;
     size_t FListed = 0;

@@ -49,7 +49,7 @@ std::string DefaultPictureIndexFolder();
 class PictureIndex {
 public:
     // The database file's name in its folder; the number is the layout's version.
-    static constexpr const char* FileName = "picture-index-1.sqlite";
+    static constexpr const char* FileName = "picture-index-2.sqlite";
 
     // Opens (making folder and database when needed) the index in folder. Null when it cannot
     // be used now.
@@ -95,6 +95,9 @@ public:
 private:
     PictureIndex(std::string folder, int lockFd);
     bool Connect(bool& damaged);
+    // Writes the parts of list that are not stored yet, removes those no list of its root uses
+    // any more, and the root's row; inside Store's transaction.
+    bool StoreList(const TRootList& list);
     // Removes a damaged database and makes a new one; false when another process has it open
     // or the new one cannot be made.
     bool Rebuild();

@@ -109,8 +109,12 @@ bool TSlideShowThread::ShowPictureSteps(const std::string& path) {
         if (!PlacePicture(pw, ph)) return false;
         ComposePicture(path, std::move(prepared));
         BringOnScreen(path);
+        // A stop ends a fade between two blends; the window is going away, so nothing is
+        // counted, prepared or drawn any more (the resume point is already stored).
+        if (Terminated()) return true;
         CountShown();
         Delay(DisplayInterval());
+        if (Terminated()) return true;
         ClearOrDim();
         return true;
     } catch (const std::exception&) {
@@ -217,6 +221,7 @@ void TSlideShowThread::BringOnScreen(const std::string& path) {
     } catch (const ERegistryException&) {
     }
     FadeInPicture(FFadeIn ? 16 : 1);
+    if (Terminated()) return;
     if (FPrepareAfterFirstStep) {
         FPrepareAfterFirstStep = false;
         PrepareNext();

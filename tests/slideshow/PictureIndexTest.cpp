@@ -175,6 +175,88 @@ TEST_F(IndexFixture, RecordsAndListsAreStoredAndLoadedPerRoot) {
     EXPECT_EQ(fs::status(Index).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
+// The hashes of the stored parts of the lists, read beside the index's own connection.
+std::set<int64_t> StoredParts(const std::string& file) {
+    std::set<int64_t> parts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT hash FROM parts", -1, &s, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(s) == SQLITE_ROW)
+                parts.insert(sqlite3_column_int64(s, 0));
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return parts;
+}
+
+size_t CountMissing(const std::set<int64_t>& from, const std::set<int64_t>& in) {
+    return static_cast<size_t>(
+        std::count_if(from.begin(), from.end(), [&](int64_t h) { return in.count(h) == 0; }));
+}
+
+TEST_F(IndexFixture, AChangedListRewritesOnlyThePartsAroundTheChanges) {
+    auto index = PictureIndex::Open(Index);
+    ASSERT_NE(index, nullptr);
+    std::vector<std::string> pictures;
+    for (int f = 0; f < 200; ++f) {
+        for (int p = 0; p < 100; ++p)
+            pictures.push_back("/r/" + Numbered("f", f) + Numbered("/p", p, ".jpg"));
+    }
+    std::vector<std::string> sorted = pictures;
+    std::reverse(sorted.begin(), sorted.end()); // some other order of the same names
+    const PictureIndex::TRootList list{"/r/", &pictures, 1, &sorted, "c"};
+    ASSERT_TRUE(index->Store({}, {}, &list));
+    const auto before = StoredParts(Index + PictureIndex::FileName);
+    ASSERT_GT(before.size(), 100u);
+
+    // Four changes at four places of each list.
+    for (auto* l : {&pictures, &sorted}) {
+        l->insert(l->begin() + 5000, "/r/f050/new.jpg");
+        l->erase(l->begin() + 12000);
+        l->insert(l->begin() + 17000, "/r/f170/new.jpg");
+        l->push_back("/r/last.jpg");
+    }
+    const PictureIndex::TRootList changed{"/r/", &pictures, 2, &sorted, "c"};
+    ASSERT_TRUE(index->Store({}, {}, &changed));
+    const auto after = StoredParts(Index + PictureIndex::FileName);
+    // A change rewrites the part it falls in, and joins or splits at most its neighbour.
+    const size_t written = CountMissing(after, before);
+    EXPECT_GE(written, 4u);
+    EXPECT_LE(written, 2u * 4u * 2u);
+    EXPECT_LE(CountMissing(before, after), 2u * 4u * 2u);
+
+    std::vector<std::string> loaded;
+    uint64_t print = 0;
+    bool inNameOrder = false;
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print, "", inNameOrder));
+    EXPECT_EQ(loaded, pictures);
+    EXPECT_EQ(print, 2u);
+    loaded.clear();
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print, "c", inNameOrder));
+    EXPECT_TRUE(inNameOrder);
+    EXPECT_EQ(loaded, sorted);
+
+    // Dropping the name order drops the parts only it used.
+    const PictureIndex::TRootList scanOnly{"/r/", &pictures, 3, nullptr, ""};
+    ASSERT_TRUE(index->Store({}, {}, &scanOnly));
+    EXPECT_LT(StoredParts(Index + PictureIndex::FileName).size(), after.size());
+    loaded.clear();
+    ASSERT_TRUE(index->LoadList("/r/", loaded, print, "c", inNameOrder));
+    EXPECT_FALSE(inNameOrder);
+    EXPECT_EQ(loaded, pictures);
+}
+
+TEST_F(IndexFixture, AnIndexOfTheEarlierLayoutIsRemoved) {
+    MakeFolders(Index);
+    WriteFile(Index + "picture-index-1.sqlite", "old");
+    WriteFile(Index + "picture-index-1.sqlite-wal", "old");
+    ASSERT_NE(PictureIndex::Open(Index), nullptr);
+    EXPECT_FALSE(fs::exists(Index + "picture-index-1.sqlite"));
+    EXPECT_FALSE(fs::exists(Index + "picture-index-1.sqlite-wal"));
+}
+
 // --- The list from the index -----------------------------------------------------------------
 
 TEST_F(IndexFixture, TheStoredListIsTheScanAndARescanListsOnlyChangedFolders) {
@@ -448,9 +530,10 @@ void Damage(const std::string& file, const std::string& kind) {
     } else {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        const char* sql = kind == "other version" ? "PRAGMA user_version=7"
-                                                  : "PRAGMA application_id=0; PRAGMA "
-                                                    "user_version=0; CREATE TABLE mine(x)";
+        const char* sql = kind == "other version"    ? "PRAGMA user_version=7"
+                          : kind == "a part altered" ? "UPDATE parts SET pictures = X'782E6A706700'"
+                                                     : "PRAGMA application_id=0; PRAGMA "
+                                                       "user_version=0; CREATE TABLE mine(x)";
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << kind;
         sqlite3_close(db);
     }
@@ -460,8 +543,8 @@ TEST_F(IndexFixture, ADamagedIndexIsMadeAgainSilently) {
     MakeTree(Tree, 40, 30);
     AgeTree(Tree);
     const auto scanned = Scan(Tree);
-    for (const char* kind :
-         {"empty", "garbage", "truncated", "header only", "other version", "foreign"}) {
+    for (const char* kind : {"empty", "garbage", "truncated", "header only", "other version",
+                             "foreign", "a part altered"}) {
         SCOPED_TRACE(kind);
         fs::remove_all(Dir / "cache");
         StartList(Tree, Index);

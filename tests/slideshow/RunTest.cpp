@@ -136,9 +136,9 @@ TEST(Stop, InAFadeWithSeconds300) {
     show.reset();
     surface.reset();
     ExpectWorkerEnds();
-    // The fade ran to its end (its waits cut short), then the display interval and the
-    // dimming: 16 blends, one dimming, and no second picture.
-    EXPECT_EQ(gate->Count(), 3 + 16 + 1);
+    // The fade ended between two blends: the one step drawn before the stop, no further blend,
+    // no dimming and no second picture.
+    EXPECT_EQ(gate->Count(), 3 + 1);
 }
 
 TEST(Stop, WhileTheEmptyListMessageWaits) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/inotify.h>
@@ -120,6 +121,42 @@ private:
     int FInotify = -1;
     bool FReady = false;
 };
+
+// Merging the changes into a sorted list gives the order a sort of the whole list gives.
+TEST(NameOrder, ResortingAListGivesTheOrderOfAWholeSort) {
+    std::mt19937 gen(11);
+    const char* const stems[] = {"Bild", "bild", "album/Foto", "Ärger", "zebra", "a b", "a-b"};
+    auto name = [&](int i) {
+        return std::string("/p/") + stems[static_cast<size_t>(i) % 7] + std::to_string(i) +
+               (i % 2 ? ".JPG" : ".jpg");
+    };
+    for (const int size : {0, 1, 7, 300}) {
+        for (const int changes : {0, 1, 5, 60}) {
+            SCOPED_TRACE(testing::Message() << size << " names, " << changes << " changes");
+            std::vector<std::string> before;
+            for (int i = 0; i < size; ++i)
+                before.push_back(name(i));
+            std::shuffle(before.begin(), before.end(), gen);
+            std::vector<std::string> sorted = before;
+            SortPicturesByName(sorted);
+            // Some leave, some come, and the rest is listed in another order.
+            std::vector<std::string> current = before;
+            for (int c = 0; c < changes && !current.empty(); ++c)
+                current.erase(current.begin() + static_cast<long>(gen() % current.size()));
+            for (int c = 0; c < changes; ++c)
+                current.push_back(name(size + c));
+            std::shuffle(current.begin(), current.end(), gen);
+            ResortPictures(sorted, current);
+            std::vector<std::string> whole = current;
+            SortPicturesByName(whole);
+            EXPECT_EQ(sorted, whole);
+        }
+    }
+    // Names the old list held twice or that are not in the current one do not stay.
+    std::vector<std::string> twice = {"/a.jpg", "/a.jpg", "/b.jpg"};
+    ResortPictures(twice, {"/b.jpg", "/a.jpg", "/c.jpg"});
+    EXPECT_EQ(twice, (std::vector<std::string>{"/a.jpg", "/b.jpg", "/c.jpg"}));
+}
 
 TEST(FindPictures, AStopDeepInsideTheScanEndsItAtEveryLevelAndKeepsWhatWasFound) {
     // Top-level folders, each with a picture beside it and a chain of eight folders below it

@@ -1,7 +1,8 @@
 #include "app/qt/Application.h"
 
+#include "platform/qt/QtTextRenderer.h"
+
 #include <QMessageBox>
-#include <QTimer>
 
 namespace lumadeck {
 
@@ -32,7 +33,10 @@ void ShowException(const std::exception& error) {
     ShowException(std::string(error.what()));
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The canvases (the slideshow's banner) draw their text with Qt.
+    InstallQtTextRenderer();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
@@ -43,10 +47,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         ShowException(std::string("Unknown error"));
     }
     return false;
-}
-
-void TerminateApplication(int exitCode) {
-    QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
 }
 
 } // namespace lumadeck

@@ -1,6 +1,5 @@
 #pragma once
-// The application object: its title, the default display of errors that nobody caught, and
-// ending the message loop.
+// The application object: its title and the default display of errors that nobody caught.
 #include <QApplication>
 #include <exception>
 #include <string>
@@ -30,8 +29,5 @@ public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// Ends the message loop at its next turn, also when it has not started yet.
-void TerminateApplication(int exitCode = 0);
 
 } // namespace lumadeck

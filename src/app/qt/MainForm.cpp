@@ -2,11 +2,12 @@
 
 #include "app/SaverSettings.h"
 #include "app/qt/Application.h"
-#include "app/qt/SurfaceView.h"
+#include "platform/DesktopWindows.h"
 #include "platform/Surface.h"
+#include "platform/qt/QtDesktopWindows.h"
+#include "platform/qt/SurfaceView.h"
 #include "saverhost/ScreenSaver.h"
 #include "saverhost/qt/DesktopSaverSystem.h"
-#include "saverhost/qt/ForeignWindow.h"
 #include "saverhost/qt/QtHostForm.h"
 #include "ui/qt/HTMLhelpRouter.h"
 #include "ui/qt/OptionsPanel.h"
@@ -277,7 +278,7 @@ void TMainForm::ReleaseSlideShow() {
 }
 
 bool TMainForm::RunHosted(TWindowHandle Window) {
-    FForeign = TForeignWindow::Open(Window);
+    FForeign = OpenQtDesktopWindows()->OpenWindow(Window);
     if (!FForeign) return false;
     // The host ends the saver with SIGTERM; a window that goes away ends it as well.
     FForeign->OnGone = [] { QCoreApplication::exit(0); };

@@ -86,7 +86,6 @@ public:
     bool FilterInstalled() const { return FInput.Installed(); }
     // The saver run's input rules with the pointer's start position (FStartPos).
     TSaverInputFilter& SaverInput() { return FInput; }
-    QtHostForm* HostForm() const { return FHostForm.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,7 +1,9 @@
-// The desktop side of the screen-saver host on X11 with Qt.
+// The desktop side of the screen-saver host with Qt: the window services of the platform (X11)
+// for other programs' windows, Qt for the form's keyboard grab, the cursor and the message box.
 #include "saverhost/qt/DesktopSaverSystem.h"
 
-#include "saverhost/qt/ForeignWindow.h"
+#include "platform/DesktopWindows.h"
+#include "platform/qt/QtDesktopWindows.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -11,20 +13,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 namespace lumadeck {
 
 namespace {
-
-bool OnX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
 
 // Foreign parents stay for the rest of the process: the form's window is their child until the
 // form is gone, and deleting a parent would delete that child under the form.
@@ -33,65 +27,13 @@ std::vector<QWindow*>& ForeignParents() {
     return parents;
 }
 
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-// Reads a window's title: _NET_WM_NAME (UTF-8) or else WM_NAME.
-std::string WindowTitle(Display* dpy, Window w) {
-    Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(dpy, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && type == utf8 && format == 8) {
-        title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-        return title;
-    }
-    if (data) XFree(data);
-    char* name = nullptr;
-    if (XFetchName(dpy, w, &name) && name) {
-        title = name;
-        XFree(name);
-    }
-    return title;
-}
-
-Window FindByTitle(Display* dpy, Window w, const std::string& title, int depth) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
-    Window found = 0;
-    // Top-level windows are the root's children, or one level deeper inside a window
-    // manager's frame.
-    for (unsigned int i = 0; i < n && !found; ++i)
-        if (WindowTitle(dpy, children[i]) == title) found = children[i];
-    for (unsigned int i = 0; i < n && !found && depth > 0; ++i)
-        found = FindByTitle(dpy, children[i], title, depth - 1);
-    if (children) XFree(children);
-    return found;
-}
-
 class DesktopSaverSystem final : public SaverSystem {
 public:
     explicit DesktopSaverSystem(QWidget* form) : FForm(form) {}
-    ~DesktopSaverSystem() override {
-        if (FDisplay) XCloseDisplay(FDisplay);
-    }
 
     TWindowHandle FindWindow(const std::string& title) override {
-        Display* dpy = Dpy();
-        if (!dpy) return 0;
-        XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-        Window w = FindByTitle(dpy, DefaultRootWindow(dpy), title, 2);
-        XSync(dpy, False);
-        XSetErrorHandler(previous);
-        return static_cast<TWindowHandle>(w);
+        // Another program's windows are X windows: on other platforms there are none to find.
+        return QtOnX11() ? Desktop().FindWindow(title) : 0;
     }
 
     void EnableWindow(TWindowHandle, bool) override {
@@ -100,26 +42,13 @@ public:
     }
 
     void SetForegroundWindow(TWindowHandle window) override {
-        Display* dpy = Dpy();
-        if (!dpy || !window) return;
-        XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = window;
-        ev.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = 2; // from a pager: no focus-stealing rules
-        XSendEvent(dpy, DefaultRootWindow(dpy), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-        XRaiseWindow(dpy, window);
-        XSync(dpy, False);
-        XSetErrorHandler(previous);
+        if (window && QtOnX11()) Desktop().ActivateWindow(window);
     }
 
     void SetScreenSaverRunning(bool running) override {
         if (running) {
             FGrabForm = FForm;
-            if (!OnX11()) return;
+            if (!QtOnX11()) return;
             if (!FGrabTimer) {
                 FGrabTimer = std::make_unique<QTimer>();
                 FGrabTimer->setInterval(50);
@@ -147,9 +76,9 @@ public:
 
     bool EmbedForm(TWindowHandle parent) override {
         QWidget* form = FForm;
-        FParent = form && OnX11() ? TForeignWindow::Open(parent) : nullptr;
+        FParent = form && QtOnX11() ? Desktop().OpenWindow(parent) : nullptr;
         if (!FParent) return false;
-        QWindow* foreign = QWindow::fromWinId(parent);
+        QWindow* foreign = QWindow::fromWinId(static_cast<WId>(parent));
         ForeignParents().push_back(foreign);
         form->setMinimumSize(0, 0);
         form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -187,9 +116,10 @@ public:
     }
 
 private:
-    Display* Dpy() {
-        if (!FDisplay && OnX11()) FDisplay = XOpenDisplay(nullptr);
-        return FDisplay;
+    // Opened when first needed: most starts never look at another program's window.
+    DesktopWindows& Desktop() {
+        if (!FDesktop) FDesktop = OpenQtDesktopWindows();
+        return *FDesktop;
     }
 
     void TryGrab() {
@@ -206,7 +136,7 @@ private:
     }
 
     QPointer<QWidget> FForm;
-    Display* FDisplay = nullptr;
+    std::unique_ptr<DesktopWindows> FDesktop;
     QPointer<QWidget> FGrabForm;
     std::unique_ptr<QTimer> FGrabTimer;
     bool FGrabbed = false;

@@ -4,6 +4,7 @@
 #include "slideshow/Discovery.h"
 #include "util/StrUtilsEx.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <pthread.h>
@@ -23,6 +24,9 @@ constexpr size_t kFoldersPerWrite = 256;
 // same tick of its modification time without the time moving on; such a folder is stored as
 // not known to be current, so the next rescan lists it again.
 constexpr int64_t kRacyNs = 2'000'000'000;
+
+// Folder looks of a rescan made at once, each on its own thread.
+constexpr size_t kLooksAtOnce = 8;
 
 // At most one rescan in this time: each looks at every folder of the tree.
 constexpr std::chrono::minutes kRescanEvery{5};
@@ -140,7 +144,16 @@ bool PictureCatalog::List(const std::string& path, TFolderIdentity& identity,
     if (it != FRecords.end()) {
         TFolderIdentity now;
         int64_t modified = 0;
-        if (!StatFolder(path, now, modified)) {
+        bool reached = false;
+        const auto looked = FLooks.find(path);
+        if (looked != FLooks.end()) {
+            reached = looked->second.Reached;
+            now = looked->second.Identity;
+            modified = looked->second.ModifiedNs;
+        } else {
+            reached = StatFolder(path, now, modified);
+        }
+        if (!reached) {
             // Cannot be reached now (a share offline, access taken away): its pictures stay
             // until it is back. A folder really gone is no longer listed by its parent.
             if (useStored()) return true;
@@ -251,7 +264,7 @@ void PictureCatalog::Background(bool rescan) {
             const uint64_t print = Fingerprint(fresh);
             if (!FQuit->Requested() && !fresh.empty() && print != FBaseline) {
                 FBaseline = print;
-                if (FSortFresh && FRescanSorted.empty()) SortPicturesByName(fresh);
+                if (FSortFresh && FRescanSorted.empty()) fresh = NameOrder(fresh);
                 if (FSortFresh && !FRescanSorted.empty()) fresh = std::move(FRescanSorted);
                 std::lock_guard lock(FMutex);
                 FFresh = std::move(fresh);
@@ -269,21 +282,71 @@ std::vector<std::string> PictureCatalog::RescanNow() {
     LoadRecords();
     NoteLoadedRecords();
     std::vector<std::string> fresh;
+    LookAtFolders();
     FFlushWhileWalking = true;
     Walk(fresh, FQuit.get());
     FFlushWhileWalking = false;
+    FLooks.clear();
     const bool complete = !FQuit->Requested();
     const uint64_t print = Fingerprint(fresh);
     FRescanSorted.clear();
     // The name order is made here (off the worker) when the list changed, or is not stored in
     // it yet, so the next start in that order need not sort.
     const bool sort = complete && FSortFresh && (print != FStoredPrint || !FStoredSorted);
-    if (sort) {
-        FRescanSorted = fresh;
-        SortPicturesByName(FRescanSorted);
-    }
+    if (sort) FRescanSorted = NameOrder(fresh);
     Flush(complete, complete ? &fresh : nullptr, sort ? &FRescanSorted : nullptr, print);
     return fresh;
+}
+
+void PictureCatalog::LookAtFolders() {
+    FLooks.clear();
+    std::vector<std::pair<const std::string*, TFolderLook*>> looks;
+    looks.reserve(FRecords.size());
+    for (const auto& [path, record] : FRecords) {
+        const auto it = FLooks.emplace(path, TFolderLook{}).first;
+        looks.emplace_back(&it->first, &it->second);
+    }
+    // Each look at a share is a round trip; several at once hide most of their latency.
+    std::atomic<size_t> next{0};
+    auto look = [&]() {
+        for (size_t i; (i = next.fetch_add(1)) < looks.size() && !FQuit->Requested();) {
+            TFolderLook& l = *looks[i].second;
+            l.Reached = StatFolder(*looks[i].first, l.Identity, l.ModifiedNs);
+            l.Looked = true;
+        }
+    };
+    std::vector<std::thread> lookers;
+    try {
+        for (size_t t = 1; t < kLooksAtOnce && t * 64 < looks.size(); ++t) {
+            lookers.emplace_back([&look] {
+                LowestThreadPriority();
+                look();
+            });
+        }
+    } catch (...) {
+        // Fewer threads: the looks take longer.
+    }
+    look();
+    for (std::thread& t : lookers)
+        t.join();
+    // A stop may leave looks undone; the walk looks at those itself.
+    for (auto it = FLooks.begin(); it != FLooks.end();)
+        it = it->second.Looked ? std::next(it) : FLooks.erase(it);
+}
+
+std::vector<std::string> PictureCatalog::NameOrder(const std::vector<std::string>& list) {
+    std::vector<std::string> sorted;
+    uint64_t print = 0;
+    bool inNameOrder = false;
+    // The name order stored last needs only the changes merged in.
+    if (FStoredSorted && FIndex &&
+        FIndex->LoadList(FRoot, sorted, print, CollationIdentity(), inNameOrder) && inNameOrder) {
+        ResortPictures(sorted, list);
+        return sorted;
+    }
+    sorted = list;
+    SortPicturesByName(sorted);
+    return sorted;
 }
 
 bool PictureCatalog::TakeFresh(std::vector<std::string>& pictures) {

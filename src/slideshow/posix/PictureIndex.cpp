@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace lumadeck {
 
@@ -20,16 +21,24 @@ namespace {
 
 // "LMDX": marks the file as this program's picture index.
 constexpr int kApplicationId = 0x4C4D4458;
-constexpr int kLayoutVersion = 1;
+constexpr int kLayoutVersion = 2;
+// The files of earlier layouts, removed when no other process uses the index.
+const char* const kEarlierFiles[] = {"picture-index-1.sqlite", "picture-index-1.sqlite-wal",
+                                     "picture-index-1.sqlite-shm"};
 // How long a read may wait for a lock another process holds; after that the show goes on
 // without the index. Writes run in the background and may wait longer.
 constexpr int kReadWaitMs = 250;
 constexpr int kWriteWaitMs = 2000;
 
+// A root's lists are kept in parts (see SplitIntoParts), each stored once per root under the
+// hash of its contents; roots holds, per list, the hashes of its parts in order. A rescan that
+// changes a few folders then writes only the few parts around them, not the whole list.
 const char* const kSchema = "CREATE TABLE folders(path BLOB PRIMARY KEY, device INTEGER, "
                             "inode INTEGER, modified INTEGER, entries BLOB);"
-                            "CREATE TABLE roots(path BLOB PRIMARY KEY, pictures BLOB, "
-                            "fingerprint INTEGER, sorted BLOB, collation BLOB);";
+                            "CREATE TABLE roots(path BLOB PRIMARY KEY, parts BLOB, "
+                            "fingerprint INTEGER, sorted BLOB, collation BLOB);"
+                            "CREATE TABLE parts(root BLOB, hash INTEGER, pictures BLOB, "
+                            "PRIMARY KEY(root, hash));";
 
 bool IsDamage(int rc) {
     rc &= 0xFF;
@@ -115,6 +124,17 @@ std::string PastPrefix(const std::string& root) {
     return end;
 }
 
+// An index of an earlier layout is of no use to this program; it goes when no other process
+// (maybe a saver of the earlier version) has the index open. fd holds the shared lock.
+void RemoveEarlierLayouts(const std::string& folder, int fd) {
+    struct stat st {};
+    if (stat((folder + kEarlierFiles[0]).c_str(), &st) != 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return;
+    for (const char* name : kEarlierFiles)
+        unlink((folder + name).c_str());
+    flock(fd, LOCK_SH);
+}
+
 } // namespace
 
 std::string EncodeFolderEntries(const std::vector<TFolderEntry>& entries) {
@@ -189,6 +209,7 @@ std::unique_ptr<PictureIndex> PictureIndex::Open(const std::string& folderIn) {
         close(fd);
         return nullptr;
     }
+    RemoveEarlierLayouts(folder, fd);
     std::unique_ptr<PictureIndex> index(new PictureIndex(folder, fd));
     bool damaged = false;
     if (index->Connect(damaged)) return index;
@@ -293,34 +314,96 @@ bool PictureIndex::StillOurs() const {
 
 namespace {
 
-// Paths below root, each ended by a zero byte, appended to pictures with root before them.
-bool SplitList(const std::string& root, const void* data, int bytes,
-               std::vector<std::string>& pictures) {
-    const char* p = static_cast<const char*>(data);
-    const size_t n = bytes > 0 ? static_cast<size_t>(bytes) : 0;
-    if (p == nullptr || n == 0 || p[n - 1] != '\0') return false;
-    size_t count = 0;
-    for (size_t i = 0; i < n; ++i)
-        count += p[i] == '\0';
-    pictures.reserve(pictures.size() + count);
-    for (const char* end = p + n; p < end;) {
-        const size_t len = std::strlen(p);
-        std::string path;
-        path.reserve(root.size() + len);
-        path.append(root).append(p, len);
-        pictures.push_back(std::move(path));
-        p += len + 1;
+// A part of a list ends after a path whose hash has these bits all set (one path in 128 on
+// average), or after kMaxPartPaths paths: where the parts end depends only on the paths around
+// each end, so a change at one place of a list changes the part there and no other.
+constexpr uint64_t kPartEndBits = 127;
+constexpr size_t kMaxPartPaths = 1024;
+
+uint64_t HashBytes(const char* p, size_t n) {
+    // Eight bytes at a time: the lists are tens of megabytes, read at every start.
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
     }
-    return true;
+    uint64_t tail = 0;
+    std::memcpy(&tail, p + i, n - i);
+    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
 }
 
-std::string JoinList(const std::string& root, const std::vector<std::string>& pictures) {
-    std::string blob;
+// One part of a list: the paths below the root, each ended by a zero byte, and the hash of
+// those bytes, under which the part is stored.
+struct TPart {
+    uint64_t Hash = 0;
+    std::string Paths;
+};
+
+// The paths of pictures that start with root, without it, in parts.
+std::vector<TPart> SplitIntoParts(const std::string& root,
+                                  const std::vector<std::string>& pictures) {
+    std::vector<TPart> parts;
+    TPart part;
+    size_t count = 0;
+    auto close = [&]() {
+        part.Hash = HashBytes(part.Paths.data(), part.Paths.size());
+        parts.push_back(std::move(part));
+        part = TPart{};
+        count = 0;
+    };
     for (const std::string& path : pictures) {
-        if (path.compare(0, root.size(), root) != 0) continue;
-        blob.append(path, root.size()).push_back('\0');
+        if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0) continue;
+        const char* name = path.data() + root.size();
+        const size_t length = path.size() - root.size();
+        part.Paths.append(name, length).push_back('\0');
+        if ((HashBytes(name, length) & kPartEndBits) == kPartEndBits || ++count >= kMaxPartPaths)
+            close();
     }
-    return blob;
+    if (!part.Paths.empty()) close();
+    return parts;
+}
+
+// The hashes of parts in order, as stored: 8 bytes each, least significant first.
+std::string PartHashes(const std::vector<TPart>& parts) {
+    std::string out;
+    out.reserve(parts.size() * 8);
+    for (const TPart& p : parts) {
+        for (int i = 0; i < 8; ++i)
+            out.push_back(static_cast<char>((p.Hash >> (8 * i)) & 0xFF));
+    }
+    return out;
+}
+
+std::vector<uint64_t> ReadPartHashes(const std::string& stored) {
+    std::vector<uint64_t> hashes(stored.size() / 8);
+    for (size_t k = 0; k < hashes.size(); ++k) {
+        uint64_t h = 0;
+        for (int i = 7; i >= 0; --i)
+            h = (h << 8) | static_cast<unsigned char>(stored[k * 8 + static_cast<size_t>(i)]);
+        hashes[k] = h;
+    }
+    return hashes;
+}
+
+// Appends the paths of one stored part (ending in a zero byte) to pictures, with root before
+// each.
+void AppendPart(const std::string& root, const char* paths, size_t size,
+                std::vector<std::string>& pictures) {
+    for (const char* end = paths + size; paths < end;) {
+        const size_t length = std::strlen(paths);
+        std::string path;
+        path.reserve(root.size() + length);
+        path.append(root).append(paths, length);
+        pictures.push_back(std::move(path));
+        paths += length + 1;
+    }
 }
 
 } // namespace
@@ -330,21 +413,98 @@ bool PictureIndex::LoadList(const std::string& root, std::vector<std::string>& p
     sorted = false;
     if (FDb == nullptr || root.empty() || root.back() != '/') return false;
     FWaitMs = kReadWaitMs;
-    Statement s(FDb, "SELECT pictures, fingerprint, sorted, collation FROM roots WHERE path = ?1");
-    if (!s.Ok()) return Failed(s.Rc());
-    s.Blob(1, root);
-    const int rc = s.Step();
-    if (rc == SQLITE_DONE) return false;
-    if (rc != SQLITE_ROW) return Failed(rc);
-    fingerprint = static_cast<uint64_t>(s.ColumnInt(1));
-    const size_t before = pictures.size();
-    if (!collation.empty() && s.ColumnBlob(3) == collation &&
-        SplitList(root, sqlite3_column_blob(*s, 2), sqlite3_column_bytes(*s, 2), pictures)) {
-        sorted = true;
-        return true;
+    std::string hashes;
+    {
+        Statement s(FDb, "SELECT parts, fingerprint, sorted, collation FROM roots WHERE path = ?1");
+        if (!s.Ok()) return Failed(s.Rc());
+        s.Blob(1, root);
+        const int rc = s.Step();
+        if (rc == SQLITE_DONE) return false;
+        if (rc != SQLITE_ROW) return Failed(rc);
+        fingerprint = static_cast<uint64_t>(s.ColumnInt(1));
+        hashes = s.ColumnBlob(0);
+        if (!collation.empty() && s.ColumnBlob(3) == collation && !s.ColumnBlob(2).empty()) {
+            hashes = s.ColumnBlob(2);
+            sorted = true;
+        }
     }
-    pictures.resize(before);
-    return SplitList(root, sqlite3_column_blob(*s, 0), sqlite3_column_bytes(*s, 0), pictures);
+    if (hashes.empty() || hashes.size() % 8 != 0) {
+        sorted = false;
+        return false;
+    }
+    const size_t before = pictures.size();
+    pictures.reserve(before + hashes.size() / 8 * (kPartEndBits + 1)); // about as many
+    Statement part(FDb, "SELECT pictures FROM parts WHERE root = ?1 AND hash = ?2");
+    if (!part.Ok()) return Failed(part.Rc());
+    for (const uint64_t hash : ReadPartHashes(hashes)) {
+        part.Blob(1, root);
+        part.Int(2, static_cast<int64_t>(hash));
+        const int rc = part.Step();
+        const auto* paths =
+            rc == SQLITE_ROW ? static_cast<const char*>(sqlite3_column_blob(*part, 0)) : nullptr;
+        const int bytes = rc == SQLITE_ROW ? sqlite3_column_bytes(*part, 0) : 0;
+        const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 0;
+        // A part that is missing or not what its hash says: the index is damaged.
+        const bool whole = paths != nullptr && size > 0 && paths[size - 1] == '\0' &&
+                           HashBytes(paths, size) == hash;
+        if (whole) AppendPart(root, paths, size, pictures);
+        sqlite3_reset(*part);
+        if (rc != SQLITE_ROW || !whole) {
+            pictures.resize(before);
+            sorted = false;
+            return Failed(rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
+        }
+    }
+    return true;
+}
+
+bool PictureIndex::StoreList(const TRootList& list) {
+    const std::vector<TPart> scan = SplitIntoParts(list.Root, *list.Pictures);
+    std::vector<TPart> sorted;
+    if (list.Sorted != nullptr) sorted = SplitIntoParts(list.Root, *list.Sorted);
+    // Only the parts not stored yet are written, and only those no list uses any more removed.
+    std::unordered_set<uint64_t> present;
+    {
+        Statement s(FDb, "SELECT hash FROM parts WHERE root = ?1");
+        if (!s.Ok()) return false;
+        s.Blob(1, list.Root);
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW)
+            present.insert(static_cast<uint64_t>(s.ColumnInt(0)));
+        if (rc != SQLITE_DONE) return false;
+    }
+    std::unordered_set<uint64_t> wanted;
+    Statement put(FDb, "INSERT INTO parts(root, hash, pictures) VALUES(?1, ?2, ?3)");
+    if (!put.Ok()) return false;
+    const std::vector<TPart>* const lists[] = {&scan, &sorted};
+    for (const std::vector<TPart>* parts : lists) {
+        for (const TPart& p : *parts) {
+            if (!wanted.insert(p.Hash).second || present.count(p.Hash) != 0) continue;
+            put.Blob(1, list.Root);
+            put.Int(2, static_cast<int64_t>(p.Hash));
+            put.Blob(3, p.Paths);
+            if (!put.Run()) return false;
+        }
+    }
+    Statement drop(FDb, "DELETE FROM parts WHERE root = ?1 AND hash = ?2");
+    if (!drop.Ok()) return false;
+    for (const uint64_t hash : present) {
+        if (wanted.count(hash) != 0) continue;
+        drop.Blob(1, list.Root);
+        drop.Int(2, static_cast<int64_t>(hash));
+        if (!drop.Run()) return false;
+    }
+    Statement root(FDb, "INSERT OR REPLACE INTO roots(path, parts, fingerprint, sorted, "
+                        "collation) VALUES(?1, ?2, ?3, ?4, ?5)");
+    if (!root.Ok()) return false;
+    root.Blob(1, list.Root);
+    root.Blob(2, PartHashes(scan));
+    root.Int(3, static_cast<int64_t>(list.Fingerprint));
+    if (list.Sorted != nullptr) {
+        root.Blob(4, PartHashes(sorted));
+        root.Blob(5, list.Collation);
+    }
+    return root.Run();
 }
 
 bool PictureIndex::Failed(int rc) {
@@ -412,21 +572,7 @@ bool PictureIndex::Store(const std::vector<std::pair<std::string, TFolderRecord>
             ok = del.Run();
         }
     }
-    if (ok && list != nullptr && list->Pictures != nullptr) {
-        Statement root(FDb, "INSERT OR REPLACE INTO roots(path, pictures, fingerprint, sorted, "
-                            "collation) VALUES(?1, ?2, ?3, ?4, ?5)");
-        ok = root.Ok();
-        if (ok) {
-            root.Blob(1, list->Root);
-            root.Blob(2, JoinList(list->Root, *list->Pictures));
-            root.Int(3, static_cast<int64_t>(list->Fingerprint));
-            if (list->Sorted != nullptr) {
-                root.Blob(4, JoinList(list->Root, *list->Sorted));
-                root.Blob(5, list->Collation);
-            }
-            ok = root.Run();
-        }
-    }
+    if (ok && list != nullptr && list->Pictures != nullptr) ok = StoreList(*list);
     if (ok) ok = Exec(FDb, "COMMIT") == SQLITE_OK;
     if (!ok) {
         Exec(FDb, "ROLLBACK");

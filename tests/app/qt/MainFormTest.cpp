@@ -1,9 +1,9 @@
 #include "app/qt/MainForm.h"
 
 #include "app/qt/Application.h"
-#include "app/qt/QtUiBridge.h"
-#include "app/qt/SurfaceView.h"
 #include "platform/UiBridge.h"
+#include "platform/qt/QtUiBridge.h"
+#include "platform/qt/SurfaceView.h"
 #include "saverhost/ScreenSaver.h"
 #include "settings/Registry.h"
 #include "ui/qt/OptionsPanel.h"

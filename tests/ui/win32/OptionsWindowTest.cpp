@@ -292,6 +292,48 @@ TEST_F(OptionsWindow, OkWritesEveryValueAndClosesTheDialog) {
     EXPECT_TRUE(stored == shown);
 }
 
+// The settings key as a registry link to a key that cannot be made (its root does not exist),
+// so that every write to the settings fails.
+bool MakeSettingsKeyUnwritable() {
+    HKEY link = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, WideFromUtf8(SettingsKey).c_str(), 0, nullptr,
+                        REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, nullptr, &link,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::wstring target = L"\\Registry\\NoSuchRoot\\Lumadeck";
+    const LONG set = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                                    reinterpret_cast<const BYTE*>(target.data()),
+                                    static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+    RegCloseKey(link);
+    return set == ERROR_SUCCESS;
+}
+
+// Removes the link itself (not what it points to).
+void RemoveSettingsLink() {
+    HKEY link = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, WideFromUtf8(SettingsKey).c_str(), REG_OPTION_OPEN_LINK,
+                      DELETE, &link) != ERROR_SUCCESS)
+        return;
+    using NtDeleteKeyFunc = LONG(NTAPI*)(HANDLE);
+    if (const auto deleteKey = reinterpret_cast<NtDeleteKeyFunc>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey"))))
+        deleteKey(link);
+    RegCloseKey(link);
+}
+
+TEST_F(OptionsWindow, AFailedWriteShowsTheErrorBoxAndTheDialogStaysOpen) {
+    ASSERT_TRUE(MakeSettingsKeyUnwritable());
+    Open();
+    Dialog->SetControlText(Seconds, "9");
+    Click(OK);
+    RemoveSettingsLink();
+    EXPECT_TRUE(Dialog->IsOpen());
+    EXPECT_EQ(Dialog->ControlText(Seconds), "9"); // the user's entries stay
+    ASSERT_EQ(ErrorBoxes.size(), 1u);
+    EXPECT_EQ(ErrorBoxes[0], "Lumadeck: Konnte Daten für 'Folder' nicht setzen.");
+    EXPECT_EQ(RegReadInteger(SettingsKey, "Seconds", -1), -1);
+}
+
 TEST_F(OptionsWindow, EnterPressesOkAndEscapeCancels) {
     Open();
     SetFocus(Window(RandomOrder));

@@ -2,6 +2,7 @@
 
 #include "raster/codecs/Orientation.h"
 #include "raster/codecs/ScaledRows.h"
+#include "raster/codecs/posix/JpegCompactCoefficients.h"
 #include "util/Errors.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,12 @@ void OnErrorExit(j_common_ptr cinfo) {
     FailWith(cinfo);
 }
 
+[[noreturn]] void FailWithText(j_common_ptr cinfo, const char* text) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "%s", text);
+    longjmp(err->jump, 1);
+}
+
 // Warnings that mean picture data is missing or corrupt: libjpeg would fill the rest with
 // grey and carry on, which would show a damaged picture as if it had loaded.
 bool IsFatalWarning(int code) {
@@ -63,7 +71,7 @@ void OnOutputMessage(j_common_ptr) {}
 struct Session;
 void OnProgressMonitor(j_common_ptr cinfo);
 
-struct Session {
+struct Session : JpegClientData {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
@@ -74,6 +82,7 @@ struct Session {
     const DecodeOptions* options = nullptr;
     const uint8_t* data = nullptr;
     std::exception_ptr failure; // thrown by the progress handler, passed on by Guarded
+    std::unique_ptr<JpegCompactCoefficients> compact;
 
     Session() {
         cinfo.err = jpeg_std_error(&err.pub);
@@ -81,7 +90,7 @@ struct Session {
         err.pub.emit_message = OnEmitMessage;
         err.pub.output_message = OnOutputMessage;
         progress.progress_monitor = OnProgressMonitor;
-        cinfo.client_data = this;
+        cinfo.client_data = static_cast<JpegClientData*>(this);
     }
     ~Session() {
         if (created) jpeg_destroy_decompress(&cinfo);
@@ -101,7 +110,7 @@ void OnProgressMonitor(j_common_ptr cinfo) {
         std::snprintf(err->message, sizeof err->message, "too many progressive scans");
         longjmp(err->jump, 1);
     }
-    auto* s = static_cast<Session*>(cinfo->client_data);
+    auto* s = static_cast<Session*>(static_cast<JpegClientData*>(cinfo->client_data));
     try {
         const jpeg_progress_mgr* p = cinfo->progress;
         if (s->reporter != nullptr && p->pass_limit > 0 && p->total_passes > 0) {
@@ -181,6 +190,11 @@ Header ReadHeader(Session& s, std::span<const uint8_t> data, int64_t maxPixels) 
     return h;
 }
 
+// What the kept coefficients of a progressive picture drawn smaller may take: a 24-megapixel
+// photo drawn on a 1920 x 1080 screen needs about 25 MB, so it stays within the saver's memory
+// goal there; a picture that would need more is skipped like one that fails.
+constexpr int64_t kCompactCoefficientLimit = int64_t{32} << 20;
+
 inline uint32_t Mul255(uint32_t a, uint32_t b) {
     uint32_t t = a * b + 128;
     return (t + (t >> 8)) >> 8;
@@ -252,6 +266,13 @@ PixelImage JpegCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     s.reporter = &progress;
     s.options = &options;
     s.data = data.data();
+    if (s.cinfo.progressive_mode && n < 8) {
+        // Drawn smaller than stored: of each block only the coefficients the reduced output
+        // reads are kept (block smoothing would read others; a complete picture needs none).
+        s.cinfo.do_block_smoothing = FALSE;
+        s.compact = std::make_unique<JpegCompactCoefficients>(&s.cinfo, kCompactCoefficientLimit,
+                                                              &FailWithText);
+    }
     Guarded(s, [&] { jpeg_start_decompress(&s.cinfo); });
 
     constexpr int kChunk = 16;

@@ -1,4 +1,4 @@
-#include "app/qt/QtUiBridge.h"
+#include "platform/qt/QtUiBridge.h"
 
 #include <QApplication>
 #include <QMessageBox>

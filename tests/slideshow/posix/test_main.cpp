@@ -1,8 +1,7 @@
-// The slideshow draws its searching banner as text, which needs a QGuiApplication; without a
-// display the tests use Qt's offscreen platform. The settings store and the picture index go
-// to a temporary folder, so no test touches the user's own settings or cache; it and the tests'
-// picture folders are in memory where the system has a shared-memory folder.
-#include <QtGui/QGuiApplication>
+// The settings store and the picture index go to a temporary folder, so no test touches the
+// user's own settings or cache; it and the tests' picture folders are in memory where the system
+// has a shared-memory folder. (Text, where the build has Qt, comes with its application object
+// from the test support.)
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,7 +9,6 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The slideshow stores its resume point with every picture; in memory (where the system
     // has a shared-memory folder) those flushed writes cost nothing in the long runs.
     char shm[] = "/dev/shm/lumadeck-slideshow-config-XXXXXX";
@@ -24,7 +22,6 @@ int main(int argc, char** argv) {
     // The picture folders too: the scan tests make and remove trees of thousands of folders,
     // which a busy disk turns from milliseconds into minutes.
     if (pattern == shm) setenv("TMPDIR", "/dev/shm", 0);
-    QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;

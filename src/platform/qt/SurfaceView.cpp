@@ -1,7 +1,7 @@
-#include "app/qt/SurfaceView.h"
+#include "platform/qt/SurfaceView.h"
 
+#include "platform/DesktopWindows.h"
 #include "platform/Surface.h"
-#include "saverhost/qt/ForeignWindow.h"
 
 #include <QCoreApplication>
 #include <QImage>
