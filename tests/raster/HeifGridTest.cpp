@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,49 @@ TEST(HeifGrid, AGridClaimingMoreThanThePictureIsRefusedBeforeItIsDecoded) {
     EXPECT_EQ(LargestDeclaredCanvas(tiled), 150 * 100);
 }
 
+// Found by the fuzzer: a grid or overlay whose sides of 32 bits claim more pixels than int64_t
+// holds; their product must not wrap round to a small canvas.
+TEST(HeifGrid, CanvasesOfTwoHuge32BitSidesAreTheLargestCanvas) {
+    auto u16 = [](Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+    auto u32 = [&](Bytes& b, uint32_t v) { u16(b, v >> 16), u16(b, v & 0xFFFF); };
+    auto box = [&](const char* type, const Bytes& body) {
+        Bytes b;
+        u32(b, uint32_t(8 + body.size()));
+        b.insert(b.end(), type, type + 4);
+        b.insert(b.end(), body.begin(), body.end());
+        return b;
+    };
+    // A meta box of one item, whose data (version 0, flags 1: sides of 32 bits) follows it.
+    auto file = [&](const char* type, const Bytes& data) {
+        Bytes infe = {2, 0, 0, 0, 0, 1, 0, 0}; // version 2, item 1, protection 0
+        infe.insert(infe.end(), type, type + 4);
+        infe.push_back(0); // no name
+        Bytes iinf = {0, 0, 0, 0, 0, 1};
+        const Bytes infeBox = box("infe", infe);
+        iinf.insert(iinf.end(), infeBox.begin(), infeBox.end());
+        const size_t metaSize = 8 + 4 + (8 + iinf.size()) + (8 + 22);
+        Bytes iloc = {0, 0, 0, 0, 0x44, 0, 0, 1, 0, 1, 0, 0, 0, 1}; // item 1, one extent
+        u32(iloc, uint32_t(metaSize));
+        u32(iloc, uint32_t(data.size()));
+        Bytes meta = {0, 0, 0, 0};
+        for (const Bytes& b : {box("iinf", iinf), box("iloc", iloc)})
+            meta.insert(meta.end(), b.begin(), b.end());
+        Bytes f = box("meta", meta);
+        EXPECT_EQ(f.size(), metaSize);
+        f.insert(f.end(), data.begin(), data.end());
+        return f;
+    };
+    const uint32_t side = 0xFFFFFFFF;
+    Bytes grid = {0, 1, 0, 0}, overlay = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (Bytes* data : {&grid, &overlay})
+        u32(*data, side), u32(*data, side);
+    EXPECT_EQ(LargestDeclaredCanvas(file("grid", grid)), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(LargestDeclaredCanvas(file("iovl", overlay)), std::numeric_limits<int64_t>::max());
+    Bytes small = {0, 1, 0, 0}; // for comparison
+    u32(small, 300), u32(small, 200);
+    EXPECT_EQ(LargestDeclaredCanvas(file("grid", small)), 300 * 200);
+}
+
 // Found by the fuzzer: 1.4 KB whose primary picture is an overlay ("iovl") of a canvas of
 // 112 megapixels, which libheif allocated (643 MB) and filled for seconds before it failed.
 TEST(HeifGrid, AnOverlayClaimingAHugeCanvasIsRefusedBeforeItIsDecoded) {
@@ -220,6 +264,29 @@ TEST(HeifGrid, AnOverlayClaimingAHugeCanvasIsRefusedBeforeItIsDecoded) {
     EXPECT_GT(LargestDeclaredCanvas(file), kWholePictureDecodePixels);
     EXPECT_THROW(HeifCodec::instance().probe(file), Error);
     EXPECT_THROW(HeifCodec::instance().decode(file), Error);
+}
+
+// Found by the fuzzer: 1 KB whose primary picture is a grid that claims 26725 x 30307, which
+// libheif allocated (2.3 GB) before its tile's data failed. The grid's location box is of
+// version 1 with a non-zero size of extent indexes, which libheif (1.15) does not read in that
+// version; read with them, the grid's data was not found and its canvas went unchecked.
+TEST(HeifGrid, AGridFoundAsLibheifReadsItsLocationIsRefusedBeforeItIsDecoded) {
+    std::ifstream in(LUMADECK_TEST_DATA_DIR "/grid-claiming-810-megapixels.heic", std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), 1091u);
+    EXPECT_EQ(LargestDeclaredCanvas(file), int64_t{26725} * 30307);
+    for (const bool probe : {true, false}) {
+        try {
+            if (probe)
+                HeifCodec::instance().probe(file);
+            else
+                HeifCodec::instance().decode(file);
+            ADD_FAILURE() << "decoded";
+        } catch (const Error& e) {
+            // Refused for its size, not failed in libheif's decode.
+            EXPECT_NE(std::string(e.what()).find("zu groß"), std::string::npos) << e.what();
+        }
+    }
 }
 
 } // namespace lumadeck

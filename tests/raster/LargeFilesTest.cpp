@@ -83,6 +83,14 @@ TEST(BoundedMemory, HugeOrHugeClaimingFilesAreShownSmallOrSkipped) {
             {"progressive JPEG claiming 16384 x 16384",
              dir.Write("claim-progressive.jpg", WithJpegSize(progressive, 16384, 16384)), 1});
     }
+#ifndef _WIN32
+    // Found by the fuzzer: 1 KB whose overlay or grid declares a canvas that libheif would
+    // allocate (0.6 and 2.3 GB) before its data fails.
+    cases.push_back({"HEIF overlay claiming 112 megapixels",
+                     LUMADECK_TEST_DATA_DIR "/overlay-claiming-112-megapixels.heic", 1});
+    cases.push_back({"HEIF grid claiming 810 megapixels",
+                     LUMADECK_TEST_DATA_DIR "/grid-claiming-810-megapixels.heic", 1});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome o = LoadInChild(c.path, 500, 500);

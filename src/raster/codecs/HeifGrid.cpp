@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace lumadeck {
 namespace {
@@ -124,7 +125,11 @@ std::optional<std::vector<uint8_t>> ItemData(std::span<const uint8_t> file,
     const uint32_t sizes = r.U8(), more = r.U8();
     const int offsetSize = int(sizes >> 4), lengthSize = int(sizes & 15);
     const int baseSize = int(more >> 4);
-    const int indexSize = version == 1 || version == 2 ? int(more & 15) : 0;
+    // libheif (1.15) reads an extent's index only in version 2 of the box, not in version 1,
+    // where the format has it too; the items are read here as libheif reads them, since a
+    // canvas hidden by the other reading would still be allocated by libheif (a fuzzed file of
+    // 1 KB whose grid libheif read as 26725 x 30307 took 2.3 GB).
+    const int indexSize = version == 2 ? int(more & 15) : 0;
     const uint32_t count = version < 2 ? r.U16() : r.U32();
     if (!r.Ok || version > 2) return std::nullopt;
     for (uint32_t i = 0; i < count && r.Ok; ++i) {
@@ -279,6 +284,11 @@ std::optional<HeifGrid> GridHeader(std::span<const uint8_t> file, const MetaBoxe
     return grid;
 }
 
+// The pixels of a canvas; two sides of 32 bits may claim more than int64_t holds.
+int64_t CanvasPixels(uint64_t width, uint64_t height) {
+    return int64_t(std::min<uint64_t>(width * height, std::numeric_limits<int64_t>::max()));
+}
+
 } // namespace
 
 int64_t LargestDeclaredCanvas(std::span<const uint8_t> file) {
@@ -287,7 +297,7 @@ int64_t LargestDeclaredCanvas(std::span<const uint8_t> file) {
     int64_t largest = 0;
     for (const uint32_t id : ItemsOfType(m->iinf->Body, FourCc("grid")))
         if (const auto grid = GridHeader(file, *m, id))
-            largest = std::max(largest, int64_t{grid->Width} * grid->Height);
+            largest = std::max(largest, CanvasPixels(grid->Width, grid->Height));
     // An overlay: version, flags, four 16-bit fill values, then the canvas's size.
     for (const uint32_t id : ItemsOfType(m->iinf->Body, FourCc("iovl"))) {
         if (!m->iloc) break;
@@ -297,9 +307,9 @@ int64_t LargestDeclaredCanvas(std::span<const uint8_t> file) {
         o.U8();
         const uint32_t flags = o.U8();
         o.Field(8);
-        const int64_t width = (flags & 1) ? o.U32() : o.U16();
-        const int64_t height = (flags & 1) ? o.U32() : o.U16();
-        if (o.Ok) largest = std::max(largest, width * height);
+        const uint32_t width = (flags & 1) ? o.U32() : o.U16();
+        const uint32_t height = (flags & 1) ? o.U32() : o.U16();
+        if (o.Ok) largest = std::max(largest, CanvasPixels(width, height));
     }
     return largest;
 }
