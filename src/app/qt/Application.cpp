@@ -1,6 +1,7 @@
 #include "app/qt/Application.h"
 
 #include "platform/qt/QtTextRenderer.h"
+#include "ui/OptionsDialog.h"
 
 #include <QMessageBox>
 
@@ -10,18 +11,13 @@ namespace {
 int (*GBoxRunner)(QMessageBox&) = nullptr;
 }
 
-std::string ExceptionDisplayText(const std::string& message) {
-    if (!message.empty() && message.back() == '.') return message;
-    return message + ".";
-}
-
 void SetExceptionBoxRunner(int (*runner)(QMessageBox&)) {
     GBoxRunner = runner;
 }
 
 void ShowException(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle),
-                    QString::fromStdString(ExceptionDisplayText(message)), QMessageBox::Ok);
+                    QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (GBoxRunner)
         GBoxRunner(box);

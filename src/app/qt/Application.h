@@ -11,12 +11,9 @@ namespace lumadeck {
 inline constexpr const char* ApplicationTitle = "Lumadeck";
 inline constexpr const char* ApplicationHelpFileName = "Lumadeck.chm";
 
-// The text of the default error display: the error's message with a full stop at the end
-// (none is added when it already ends with one).
-std::string ExceptionDisplayText(const std::string& message);
-
 // The default error display: a modal message box titled "Lumadeck" with the error icon and
-// one OK button. Tests may replace how the box is run (the default is exec()).
+// one OK button, its text as ErrorBoxText makes it. Tests may replace how the box is run (the
+// default is exec()).
 void ShowException(const std::string& message);
 void ShowException(const std::exception& error);
 

@@ -6,6 +6,7 @@
 #include "platform/qt/SurfaceView.h"
 #include "saverhost/ScreenSaver.h"
 #include "settings/Registry.h"
+#include "ui/OptionsDialog.h"
 #include "ui/qt/OptionsPanel.h"
 
 #include <QCoreApplication>
@@ -283,9 +284,9 @@ TEST(QtUiBridge, MessageBoxFromAWorkerShowsOnTheUiThreadAndShutdownClosesIt) {
 }
 
 TEST(DefaultErrorDisplay, TitleIconAndFullStop) {
-    EXPECT_EQ(ExceptionDisplayText("Konnte Daten für 'Folder' nicht setzen"),
+    EXPECT_EQ(ErrorBoxText("Konnte Daten für 'Folder' nicht setzen"),
               "Konnte Daten für 'Folder' nicht setzen.");
-    EXPECT_EQ(ExceptionDisplayText("Schon mit Punkt."), "Schon mit Punkt.");
+    EXPECT_EQ(ErrorBoxText("Schon mit Punkt."), "Schon mit Punkt.");
     static QString title, text;
     static QMessageBox::Icon icon;
     SetExceptionBoxRunner([](QMessageBox& box) {
