@@ -19,9 +19,11 @@
 // against vips_thumbnail of the same file, in the same run.
 // The goal for each: at most 1.0 x libvips (it decodes through the same libraries).
 //
-// Usage: bench_load [runs] [--jpeg-only | --formats-only]   (default 15 runs for JPEG, half as
-// many for the other formats; their files are written once into /tmp/lumadeck-bench-load-formats/
-// and reused by later runs, since encoding 24 MP takes a while)
+// Usage: bench_load [runs] [--jpeg-only | --formats-only | --saver-only]   (default 15 runs for
+// JPEG, half as many for the other formats; their files are written once into
+// /tmp/lumadeck-bench-load-formats/ and reused by later runs, since encoding 24 MP takes a while),
+// or bench_load --saver <folder> <WxH>: the whole saver's peak with the pictures of a folder.
+#include "E2eSupport.h"
 #include "FormatWriters.h"
 #include "PictureWriters.h"
 #include "TempDir.h"
@@ -33,8 +35,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -42,6 +46,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -470,18 +475,123 @@ std::string FormatFile(const Format& f, const std::vector<uint32_t>& pixels) {
     return path;
 }
 
+// The peak resident set (VmHWM) of a running process, in KiB; -1 when it is gone.
+long PeakRssKbOf(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The whole saver (the real program, /s, under an Xvfb of the given size) showing the pictures
+// of folder for `seconds` with the given settings: its peak resident set in KiB.
+long SaverPeakKb(const std::string& screen, const std::string& folder,
+                 std::vector<e2e::HiveValue> settings, int seconds) {
+    const test_support::TempDir home("lumadeck-bench-load-home");
+    settings.push_back(e2e::Str("Folder", folder));
+    settings.push_back(e2e::Num("Seconds", 1));
+    settings.push_back(e2e::Num("FadeIn", 1));
+    settings.push_back(e2e::Num("FadeOut", 1));
+    e2e::WriteHive(home.Path(), settings);
+    const std::string run = home / "run";
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    e2e::XServer x({screen});
+    e2e::Program program(x, home.Path(), {"/s"}, {{"XDG_RUNTIME_DIR", run}});
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long kb = PeakRssKbOf(program.Pid());
+    program.Signal(SIGTERM);
+    program.WaitExit(std::chrono::seconds(10));
+    return kb;
+}
+
+// The settings the whole saver is measured with.
+struct SaverMode {
+    const char* name;
+    std::vector<e2e::HiveValue> settings;
+};
+
+std::vector<SaverMode> SaverModes() {
+    return {
+        {"stack, Size 500", {e2e::Str("Mode", "stack")}},
+        {"stack, Size 0 (natural)", {e2e::Str("Mode", "stack"), e2e::Num("Size", 0)}},
+        {"album 1 x 1", {e2e::Str("Mode", "album"), e2e::Num("Rows", 1), e2e::Num("Columns", 1)}},
+        {"album 3 x 4", {e2e::Str("Mode", "album"), e2e::Num("Rows", 3), e2e::Num("Columns", 4)}},
+    };
+}
+
+// The whole saver's peak in every mode with the pictures of folder, on one screen size.
+void SaverPeaksOf(const std::string& folder, const std::string& screen, int seconds) {
+    for (const SaverMode& m : SaverModes())
+        std::printf("  %-26s %s %7.1f MiB\n", m.name, screen.c_str(),
+                    SaverPeakKb(screen, folder, m.settings, seconds) / 1024.0);
+}
+
+// The whole saver's peak at 1920 x 1080 and 3840 x 2160 in stack and album mode, first with a
+// folder of small JPEGs (what the show itself takes), then at 1920 x 1080 with the large
+// HEIF/AVIF photos (one-piece HEIC, one-piece AVIF, HEIC grid).
+void SaverPeaks(const std::string& dir, const std::vector<std::string>& heifFiles) {
+    // Pictures smaller than the screen, and pictures that fill it (decoded smaller through DCT
+    // scaling): what the show itself takes, without a large decode.
+    struct Folder {
+        const char* name;
+        std::string path;
+        int32_t width, height;
+    };
+    const std::vector<Folder> folders = {{"1280x853 JPEG", dir + "/small", 1280, 853},
+                                         {"2560x1707 JPEG", dir + "/filling", 2560, 1707}};
+    for (const Folder& f : folders) {
+        std::filesystem::create_directories(f.path);
+        for (int i = 0; i < 6; ++i)
+            test_support::WriteJpeg(f.path + "/p" + std::to_string(i) + ".jpg", f.width, f.height,
+                                    [i](int32_t x, int32_t y) {
+                                        return uint32_t((x * 3 + i * 40) & 255) << 16 |
+                                               uint32_t((y * 2) & 255) << 8 | uint32_t(i * 30);
+                                    });
+    }
+    std::printf(
+        "\nthe whole saver (/s under Xvfb, Seconds 1, fades on, 8 s), peak resident set:\n");
+    std::printf("  %-26s %-16s %10s %10s\n", "mode", "folder", "1920x1080", "3840x2160");
+    for (const Folder& f : folders) {
+        for (const SaverMode& m : SaverModes()) {
+            const long fullHd = SaverPeakKb("1920x1080", f.path, m.settings, 8);
+            const long uhd = SaverPeakKb("3840x2160", f.path, m.settings, 8);
+            std::printf("  %-26s %-16s %7.1f MiB %7.1f MiB\n", m.name, f.name, fullHd / 1024.0,
+                        uhd / 1024.0);
+        }
+    }
+    const std::string large = dir + "/large";
+    std::filesystem::create_directories(large);
+    for (const std::string& file : heifFiles)
+        std::filesystem::copy_file(file,
+                                   large + "/" + std::filesystem::path(file).filename().string());
+    for (const SaverMode& m : SaverModes()) {
+        const long fullHd = SaverPeakKb("1920x1080", large, m.settings, 12);
+        std::printf("  %-26s %-16s %7.1f MiB\n", m.name, "24 MP HEIF", fullHd / 1024.0);
+    }
+    std::printf("  goal: <= 96 MiB at 1920 x 1080, <= 256 MiB at 3840 x 2160 (24 MP HEIF: "
+                "one-piece HEIC, one-piece AVIF, HEIC grid of 512 x 512 tiles)\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--peak") == 0)
         return PeakChild(argv[2], argv[3], argv[0]);
-    bool jpegOnly = false, formatsOnly = false;
+    if (argc == 4 && std::strcmp(argv[1], "--saver") == 0) {
+        SaverPeaksOf(argv[2], argv[3], 12);
+        return 0;
+    }
+    bool jpegOnly = false, formatsOnly = false, saverOnly = false;
     int runs = 15;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--jpeg-only") == 0)
             jpegOnly = true;
         else if (std::strcmp(argv[i], "--formats-only") == 0)
             formatsOnly = true;
+        else if (std::strcmp(argv[i], "--saver-only") == 0)
+            saverOnly = true;
         else
             runs = std::max(1, std::atoi(argv[i]));
     }
@@ -489,6 +599,15 @@ int main(int argc, char** argv) {
     const test_support::TempDir dir("lumadeck-bench-load");
     const std::vector<uint32_t> pixels = PhotoPixels();
     InitVips(argv[0]);
+    if (saverOnly) {
+        std::vector<std::string> heif;
+        for (const Format& f : kFormats)
+            if (std::strncmp(f.name, "HEIC", 4) == 0 || std::strcmp(f.name, "AVIF") == 0)
+                heif.push_back(FormatFile(f, pixels));
+        SaverPeaks(dir.Path(), heif);
+        vips_shutdown();
+        return 0;
+    }
     if (!formatsOnly) {
         const std::string file = dir / "photo.jpg";
         WritePhotoJpeg(pixels, file);

@@ -17,9 +17,9 @@ void PixelGraphic::Draw(Canvas& canvas, const TRect& dest) const {
 
 ScaledGraphic::ScaledGraphic(const ImageCodec& codec, std::shared_ptr<PictureFile> file,
                              const ImageInfo& info, DecodeProgress progress,
-                             std::function<void()> poll)
+                             std::function<void()> poll, int64_t decoderMemory)
     : FCodec(codec), FFile(std::move(file)), FInfo(info), FProgress(std::move(progress)),
-      FPoll(std::move(poll)) {}
+      FPoll(std::move(poll)), FDecoderMemory(decoderMemory) {}
 
 ScaledGraphic::~ScaledGraphic() = default;
 
@@ -72,6 +72,7 @@ void ScaledGraphic::Draw(Canvas& canvas, const TRect& dest) const {
         }
         options.Progress = FProgress;
         options.Poll = FPoll;
+        options.DecoderMemory = FDecoderMemory;
         PictureFile* file = FFile.get();
         options.Consumed = [file](size_t offset) { file->Release(offset); };
         FFile->Rewind();

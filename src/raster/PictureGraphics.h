@@ -31,9 +31,10 @@ private:
 
 class ScaledGraphic final : public TGraphic {
 public:
-    // info is the upright size the codec's probe reported for the file's bytes (file is open).
+    // info is the upright size the codec's probe reported for the file's bytes (file is open);
+    // decoderMemory goes to every decode (DecodeOptions::DecoderMemory).
     ScaledGraphic(const ImageCodec& codec, std::shared_ptr<PictureFile> file, const ImageInfo& info,
-                  DecodeProgress progress, std::function<void()> poll);
+                  DecodeProgress progress, std::function<void()> poll, int64_t decoderMemory = 0);
     ~ScaledGraphic() override;
     int32_t Width() const override { return FInfo.Width; }
     int32_t Height() const override { return FInfo.Height; }
@@ -54,6 +55,7 @@ private:
     ImageInfo FInfo;
     DecodeProgress FProgress;
     std::function<void()> FPoll;
+    int64_t FDecoderMemory;
     mutable std::optional<Decoded> FDecoded; // the last decode
 };
 

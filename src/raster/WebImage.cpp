@@ -48,6 +48,7 @@ void TPicture::LoadFromFile(const std::string& FileName) {
     // The progress event reaches whatever handler the control has when the decoder runs.
     TWebImage* owner = &FOwner;
     DecodeOptions options;
+    options.DecoderMemory = FOwner.DecoderMemory;
     // Between the reports of each percent the decoders poll; the handler hears a poll as the
     // last report again, so it can give a long decode up at any row.
     auto last = std::make_shared<std::pair<uint8_t, TRect>>();
@@ -66,8 +67,9 @@ void TPicture::LoadFromFile(const std::string& FileName) {
         file->Rewind();
         graphic = std::make_unique<PixelGraphic>(codec->decode(file->Bytes(), options));
     } else {
-        graphic = std::make_unique<ScaledGraphic>(
-            *codec, std::move(file), info, std::move(options.Progress), std::move(options.Poll));
+        graphic = std::make_unique<ScaledGraphic>(*codec, std::move(file), info,
+                                                  std::move(options.Progress),
+                                                  std::move(options.Poll), options.DecoderMemory);
     }
     FGraphic = std::move(graphic);
     FOwner.PictureChanged();

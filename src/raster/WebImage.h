@@ -82,6 +82,11 @@ public:
     // See TProgressEvent; may be set or changed at any time.
     TProgressEvent OnProgress;
 
+    // The memory a decoder may take for a picture it can only decode whole
+    // (DecodeOptions::DecoderMemory; 0: only the pixel limits). Pictures that would need more
+    // fail to load. Applies to the loads after it is set.
+    int64_t DecoderMemory = 0;
+
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     void SetWidth(int32_t Value) { FWidth = Value; }

@@ -203,6 +203,7 @@ void TSlideShowThread::ComposePicture(const std::string& path,
         // The decoded picture would otherwise stay in the loader for as long as the next
         // pictures come decoded ahead.
         FLoader = std::make_unique<TWebImage>();
+        FLoader->DecoderMemory = FDecoderMemory;
         GiveUpDecodesAtStop(*FLoader);
     }
     prepared.reset();
@@ -272,8 +273,7 @@ void TSlideShowThread::EnableDecodeAhead(bool on) {
 void TSlideShowThread::StartDecodeAhead() {
     if (!FDecodeAhead || FPrefetch) return;
     // The prefetch thread reads only settings that stay fixed while the pictures are shown.
-    FPrefetch = std::make_unique<PicturePrefetcher>([this](const TGraphic& picture, int32_t pw,
-                                                           int32_t ph, PreparedPicture& out) {
+    auto compose = [this](const TGraphic& picture, int32_t pw, int32_t ph, PreparedPicture& out) {
         // The box the show will draw this picture in, by the show's own rule.
         const std::optional<TRect> box = pw > 0 && ph > 0 ? PictureBox(pw, ph) : std::nullopt;
         if (!box || box->IsEmpty()) return;
@@ -282,7 +282,8 @@ void TSlideShowThread::StartDecodeAhead() {
         ComposeInto(out.Composition, bw, bh, picture);
         BuildKeyWeights(out.Composition, CompositionKeyColor, CompositionTolerance, out.Weights);
         out.Composed = true;
-    });
+    };
+    FPrefetch = std::make_unique<PicturePrefetcher>(std::move(compose), FDecoderMemory);
 }
 
 } // namespace lumadeck

@@ -16,8 +16,8 @@ struct Abandoned {};
 
 } // namespace
 
-PicturePrefetcher::PicturePrefetcher(ComposeFn compose)
-    : FCompose(std::move(compose)), FThread([this] { Run(); }) {}
+PicturePrefetcher::PicturePrefetcher(ComposeFn compose, int64_t decoderMemory)
+    : FCompose(std::move(compose)), FDecoderMemory(decoderMemory), FThread([this] { Run(); }) {}
 
 PicturePrefetcher::~PicturePrefetcher() {
     {
@@ -94,6 +94,7 @@ std::unique_ptr<PreparedPicture> PicturePrefetcher::PrepareNow(const std::string
     // A loader of its own for each picture: once the picture is drawn, the file data and the
     // decoded pixels go with it and only the drawn picture stays.
     TWebImage loader;
+    loader.DecoderMemory = FDecoderMemory;
     loader.OnProgress = [this, generation](TWebImage&, TProgressStage, uint8_t, bool, const TRect&,
                                            const std::string&) {
         if (FGeneration.load() != generation) throw Abandoned{};

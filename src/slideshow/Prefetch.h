@@ -44,7 +44,8 @@ public:
     using ComposeFn =
         std::function<void(const TGraphic& picture, int32_t pw, int32_t ph, PreparedPicture& out)>;
 
-    explicit PicturePrefetcher(ComposeFn compose);
+    // decoderMemory: what a decoder may take for one picture (TWebImage::DecoderMemory).
+    explicit PicturePrefetcher(ComposeFn compose, int64_t decoderMemory = 0);
     ~PicturePrefetcher(); // abandons any work and joins the thread
     PicturePrefetcher(const PicturePrefetcher&) = delete;
     PicturePrefetcher& operator=(const PicturePrefetcher&) = delete;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<PreparedPicture> PrepareNow(const std::string& path, uint64_t generation);
 
     ComposeFn FCompose;
+    int64_t FDecoderMemory;
     // Counts the jobs given and the quit: a decode in progress gives up (through the decoder's
     // progress event) once it no longer matches, so neither a new job nor the end of the show
     // waits for a large picture that nobody will take.

@@ -3,6 +3,7 @@
 #include "platform/Surface.h"
 #include "platform/UiBridge.h"
 #include "platform/WorkerThread.h"
+#include "raster/DecoderMemory.h"
 #include "raster/WebImage.h"
 #include "slideshow/PictureCatalog.h"
 #include "slideshow/Prefetch.h"
@@ -87,6 +88,9 @@ void TSlideShowThread::CopySettings() {
     FScreenHeight = static_cast<uint16_t>(FParts.Canvas->Height());
     FScreenWidth = static_cast<uint16_t>(FParts.Canvas->Width());
     FSurface = FParts.Canvas;
+    // The decoders get what the memory goal leaves beside a show of this size.
+    FDecoderMemory = DecoderMemoryForSurface(FScreenWidth, FScreenHeight);
+    FLoader->DecoderMemory = FDecoderMemory;
 }
 
 void TSlideShowThread::Execute() {

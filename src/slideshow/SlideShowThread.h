@@ -164,6 +164,8 @@ public:
     TRect FPictureRect{};
     std::vector<std::string> FPictures;
     std::unique_ptr<TWebImage> FLoader;
+    // What a decoder may take for one picture on this surface (TWebImage::DecoderMemory).
+    int64_t FDecoderMemory = 0;
     TBitmap FBackground;
     TBitmap FComposition;
     int32_t FPictureIndex = 0;

@@ -7,11 +7,13 @@
 
 namespace lumadeck::fixtures {
 
-Outcome LoadAndDraw(const std::string& path, int32_t boxWidth, int32_t boxHeight) {
+Outcome LoadAndDraw(const std::string& path, int32_t boxWidth, int32_t boxHeight,
+                    int64_t decoderMemory) {
     Outcome o;
     const long before = PeakMemoryKb();
     try {
         TWebImage image;
+        image.DecoderMemory = decoderMemory;
         image.Picture.LoadFromFile(path);
         TBitmap box(boxWidth, boxHeight);
         box.Canvas().StretchDraw(Rect(0, 0, boxWidth, boxHeight), *image.Picture.Graphic());

@@ -30,11 +30,14 @@ struct Outcome {
 // Loads path in a child process and draws it stretched into a box of boxWidth x boxHeight as
 // the slideshow does. Reports whether the picture was shown or skipped, and how far the peak
 // memory of the child grew meanwhile (POSIX: the resident set; Windows: the private bytes, as
-// a mapped file's pages are the system's to drop).
-Outcome LoadInChild(const std::string& path, int32_t boxWidth, int32_t boxHeight);
+// a mapped file's pages are the system's to drop). decoderMemory is the loader's
+// TWebImage::DecoderMemory.
+Outcome LoadInChild(const std::string& path, int32_t boxWidth, int32_t boxHeight,
+                    int64_t decoderMemory = 0);
 
 // What the child does: the load and draw, with the growth of PeakMemoryKb around it.
-Outcome LoadAndDraw(const std::string& path, int32_t boxWidth, int32_t boxHeight);
+Outcome LoadAndDraw(const std::string& path, int32_t boxWidth, int32_t boxHeight,
+                    int64_t decoderMemory = 0);
 long PeakMemoryKb();
 
 // Makes the file size bytes long; what is added is a hole.

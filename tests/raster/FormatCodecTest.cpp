@@ -422,9 +422,9 @@ TEST(FormatCodecs, ReportProgressFromStartToEndAndStopWhenTheHandlerThrows) {
 
 // Consumed tells the loader which bytes of a mapped file can leave memory. The offsets never
 // go back or past the end, the picture is the same with or without them, and the decoders that
-// read the file front to back (PNG, TIFF strips and tiles, JPEG XL given in steps) report their
-// way through it before the last rows come. WebP and HEIF decode the frame from the whole
-// file in place, so they give it up once the library is done with it, before the last pass.
+// read the file front to back (PNG, TIFF strips and tiles, JPEG XL given in steps, HEIF grids)
+// report their way through it before the last rows come. WebP and HEIF decode the frame from the
+// whole file in place, so they give it up once the library is done with it, before the last pass.
 TEST(FormatCodecs, TellWhichFileBytesTheyNoLongerNeed) {
     const PixelImage photo = PhotoLike(256, 192);
     struct Case {
@@ -443,6 +443,8 @@ TEST(FormatCodecs, TellWhichFileBytesTheyNoLongerNeed) {
         {"JPEG XL", &Jxl, w::WriteJxl(Px(PhotoLike(512, 512)), {.Lossless = true, .Effort = 1}), 1},
         {"WebP", &Webp, w::WriteWebp(Px(photo)), 0},
         {"HEIC", &Heif, w::WriteHeif(Px(photo)), 0},
+        // A grid's tiles are given up a row of tiles at a time.
+        {"HEIC grid", &Heif, w::WriteHeif(Px(photo), {.TileWidth = 64, .TileHeight = 64}), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -317,6 +317,8 @@ struct HeifEncoding {
         encoder.reset(e);
         HeifCheck(heif_encoder_set_lossy_quality(e, o.Quality));
         if (o.Av1) heif_encoder_set_parameter_integer(e, "speed", 8);
+        if (o.Chroma != nullptr && *o.Chroma != '\0')
+            HeifCheck(heif_encoder_set_parameter_string(e, "chroma", o.Chroma));
     }
 };
 

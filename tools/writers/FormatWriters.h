@@ -44,6 +44,8 @@ struct HeifOptions {
     int Quality = 90;
     bool Alpha = false;
     int Orientation = 1; // stored as irot/imir transforms, EXIF's numbering
+    // The coded chroma: "420" (the encoders' default when empty), "422" (HEVC only) or "444".
+    const char* Chroma = "";
     // Above 0: a grid of tiles of this size (multiples of 64), each coded on its own, as phones
     // write their photos (the last row and column reach past the picture; no alpha).
     int TileWidth = 0, TileHeight = 0;

@@ -113,12 +113,17 @@ std::optional<std::vector<uint32_t>> TilesOf(std::span<const uint8_t> iref, uint
     return std::nullopt;
 }
 
-// The first bytes of the item's data (at most want of them): from the file, or from the idat
-// box of the meta box.
-std::optional<std::vector<uint8_t>> ItemData(std::span<const uint8_t> file,
-                                             std::span<const uint8_t> meta,
-                                             std::span<const uint8_t> iloc, uint32_t item,
-                                             size_t want) {
+// One extent of an item's data: where it lies (from the start of the file for construction
+// method 0, of the meta box's idat box for method 1) and how long it is.
+struct Extent {
+    uint32_t Method = 0;
+    uint64_t Offset = 0;
+    uint64_t Length = 0;
+};
+
+// The extents of the item's data, in their order, as the location box (iloc) gives them;
+// nothing when the box is malformed or does not list the item.
+std::optional<std::vector<Extent>> ExtentsOf(std::span<const uint8_t> iloc, uint32_t item) {
     Reader r{iloc};
     const uint32_t version = r.U8();
     r.Field(3);
@@ -138,37 +143,52 @@ std::optional<std::vector<uint8_t>> ItemData(std::span<const uint8_t> file,
         r.U16(); // data reference index: 0, this file
         const uint64_t base = r.Field(baseSize);
         const uint32_t extents = r.U16();
-        std::vector<uint8_t> data;
+        std::vector<Extent> found;
         for (uint32_t e = 0; e < extents && r.Ok; ++e) {
             r.Field(indexSize);
             const uint64_t offset = r.Field(offsetSize);
             const uint64_t length = r.Field(lengthSize);
-            if (id != item || data.size() >= want) continue;
-            std::span<const uint8_t> source;
-            if (method == 0) {
-                source = file;
-            } else if (method == 1) {
-                const auto idat = FindBox(meta, FourCc("idat"));
-                if (!idat) return std::nullopt;
-                source = idat->Body;
-            } else {
-                return std::nullopt;
-            }
-            if (base > source.size() || offset > source.size() - base ||
-                length > source.size() - base - offset || length == 0)
-                return std::nullopt;
-            const auto* from = source.data() + base + offset;
-            data.insert(data.end(), from, from + std::min<uint64_t>(length, want - data.size()));
+            if (id != item) continue;
+            if (offset > UINT64_MAX - base) return std::nullopt;
+            found.push_back({method, base + offset, length});
         }
-        if (r.Ok && id == item) return data;
+        if (r.Ok && id == item) return found;
     }
     return std::nullopt;
 }
 
-// The transforms of the item's properties, in their order; nothing when one of them crops the
-// picture or the boxes are malformed.
-std::optional<std::vector<HeifTransform>> TransformsOf(std::span<const uint8_t> iprp,
-                                                       uint32_t item) {
+// The first bytes of the item's data (at most want of them): from the file, or from the idat
+// box of the meta box.
+std::optional<std::vector<uint8_t>> ItemData(std::span<const uint8_t> file,
+                                             std::span<const uint8_t> meta,
+                                             std::span<const uint8_t> iloc, uint32_t item,
+                                             size_t want) {
+    const auto extents = ExtentsOf(iloc, item);
+    if (!extents) return std::nullopt;
+    std::vector<uint8_t> data;
+    for (const Extent& e : *extents) {
+        if (data.size() >= want) break;
+        std::span<const uint8_t> source;
+        if (e.Method == 0) {
+            source = file;
+        } else if (e.Method == 1) {
+            const auto idat = FindBox(meta, FourCc("idat"));
+            if (!idat) return std::nullopt;
+            source = idat->Body;
+        } else {
+            return std::nullopt;
+        }
+        if (e.Offset > source.size() || e.Length > source.size() - e.Offset || e.Length == 0)
+            return std::nullopt;
+        const auto* from = source.data() + e.Offset;
+        data.insert(data.end(), from, from + std::min<uint64_t>(e.Length, want - data.size()));
+    }
+    return data;
+}
+
+// The property boxes associated with the item, in their order (none when the item has none);
+// nothing when the boxes are malformed.
+std::optional<std::vector<Box>> PropertiesOf(std::span<const uint8_t> iprp, uint32_t item) {
     const auto ipco = FindBox(iprp, FourCc("ipco"));
     const auto ipma = FindBox(iprp, FourCc("ipma"));
     if (!ipco || !ipma) return std::nullopt;
@@ -180,7 +200,7 @@ std::optional<std::vector<HeifTransform>> TransformsOf(std::span<const uint8_t> 
     const uint32_t version = r.U8();
     const uint32_t flags = uint32_t(r.Field(3));
     const uint32_t entries = r.U32();
-    std::vector<HeifTransform> transforms;
+    std::vector<Box> associated;
     for (uint32_t i = 0; i < entries && r.Ok; ++i) {
         const uint32_t id = version < 1 ? r.U16() : r.U32();
         const uint32_t associations = r.U8();
@@ -188,16 +208,28 @@ std::optional<std::vector<HeifTransform>> TransformsOf(std::span<const uint8_t> 
             const uint32_t index = (flags & 1) ? (r.U16() & 0x7FFF) : (r.U8() & 0x7F);
             if (id != item || index == 0) continue;
             if (index > properties.size()) return std::nullopt;
-            const Box& p = properties[index - 1];
-            if (p.Type == FourCc("clap")) return std::nullopt;
-            if ((p.Type == FourCc("irot") || p.Type == FourCc("imir")) && p.Body.empty())
-                return std::nullopt;
-            if (p.Type == FourCc("irot")) transforms.push_back({'r', p.Body[0] & 3});
-            if (p.Type == FourCc("imir")) transforms.push_back({'m', p.Body[0] & 1});
+            associated.push_back(properties[index - 1]);
         }
-        if (r.Ok && id == item) return transforms;
+        if (r.Ok && id == item) return associated;
     }
-    return r.Ok ? std::optional<std::vector<HeifTransform>>(transforms) : std::nullopt;
+    return r.Ok ? std::optional<std::vector<Box>>(associated) : std::nullopt;
+}
+
+// The transforms of the item's properties, in their order; nothing when one of them crops the
+// picture or the boxes are malformed.
+std::optional<std::vector<HeifTransform>> TransformsOf(std::span<const uint8_t> iprp,
+                                                       uint32_t item) {
+    const auto properties = PropertiesOf(iprp, item);
+    if (!properties) return std::nullopt;
+    std::vector<HeifTransform> transforms;
+    for (const Box& p : *properties) {
+        if (p.Type == FourCc("clap")) return std::nullopt;
+        if ((p.Type == FourCc("irot") || p.Type == FourCc("imir")) && p.Body.empty())
+            return std::nullopt;
+        if (p.Type == FourCc("irot")) transforms.push_back({'r', p.Body[0] & 3});
+        if (p.Type == FourCc("imir")) transforms.push_back({'m', p.Body[0] & 1});
+    }
+    return transforms;
 }
 
 } // namespace
@@ -314,6 +346,37 @@ int64_t LargestDeclaredCanvas(std::span<const uint8_t> file) {
     return largest;
 }
 
+std::optional<HeifCoding> ReadHeifCoding(std::span<const uint8_t> file, uint32_t item) {
+    const auto m = ReadMeta(file);
+    if (!m || !m->iprp) return std::nullopt;
+    const auto properties = PropertiesOf(m->iprp->Body, item);
+    if (!properties) return std::nullopt;
+    for (const Box& p : *properties) {
+        Reader r{p.Body};
+        if (p.Type == FourCc("hvcC")) {
+            // Version, profile (1 + 4 + 6 bytes), level, segmentation (2), parallelism, then
+            // the chroma format in the low two bits.
+            r.Field(8);
+            r.Field(8);
+            const uint32_t chroma = r.U8() & 3;
+            if (!r.Ok) return std::nullopt;
+            return HeifCoding{false, int(chroma)};
+        }
+        if (p.Type == FourCc("av1C")) {
+            // Marker and version, profile and level, then tier, high bit depth, twelve bit,
+            // monochrome, chroma subsampled across, chroma subsampled down, sample position.
+            r.Field(2);
+            const uint32_t bits = r.U8();
+            if (!r.Ok) return std::nullopt;
+            const bool mono = (bits & 0x10) != 0;
+            const bool across = (bits & 0x08) != 0, down = (bits & 0x04) != 0;
+            const int chroma = mono ? 0 : across && down ? 1 : across ? 2 : 3;
+            return HeifCoding{true, chroma};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item) {
     const auto m = ReadMeta(file);
     if (!m || !m->iinf || !m->iref || !m->iprp) return std::nullopt;
@@ -325,6 +388,18 @@ std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t ite
     auto tiles = TilesOf(m->iref->Body, item);
     if (!tiles || tiles->size() != size_t(grid->Rows) * size_t(grid->Columns)) return std::nullopt;
     grid->Tiles = std::move(*tiles);
+    // Where each tile's data begins in the file (tiles kept elsewhere count as at 0).
+    for (const uint32_t tile : grid->Tiles) {
+        uint64_t start = 0;
+        if (const auto extents =
+                ExtentsOf(m->iloc ? m->iloc->Body : std::span<const uint8_t>{}, tile);
+            extents && !extents->empty()) {
+            start = UINT64_MAX;
+            for (const Extent& e : *extents)
+                start = e.Method == 0 ? std::min(start, e.Offset) : 0;
+        }
+        grid->TileStarts.push_back(start);
+    }
     const auto transforms = TransformsOf(m->iprp->Body, item);
     if (!transforms) return std::nullopt;
     grid->Orientation = OrientationOfTransforms(*transforms);

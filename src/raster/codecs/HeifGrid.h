@@ -1,7 +1,7 @@
 #pragma once
-// What the boxes of a HEIF file say beyond libheif's (1.15) interface. The layout of a grid
-// picture: phones store their photos as a
-// grid of small coded tiles (512 x 512 for most), which a decoder can take one row of tiles at a
+// What the boxes of a HEIF file say beyond libheif's (1.15) interface: how a picture is coded
+// (its decoder's configuration), and the layout of a grid picture: phones store their photos as
+// a grid of small coded tiles (512 x 512 for most), which a decoder can take one row of tiles at a
 // time instead of as one picture of full size. libheif (1.15) decodes a grid only whole, and
 // does not tell which tiles make up a grid or how the grid is turned, so that is read here:
 // the grid item's data, its tile references ("dimg") and its rotation and mirror properties.
@@ -16,6 +16,9 @@ struct HeifGrid {
     int Rows = 0, Columns = 0;
     uint32_t Width = 0, Height = 0; // of the grid as stored, before it is turned
     std::vector<uint32_t> Tiles;    // item IDs, row by row, Rows * Columns of them
+    // For each tile, the file offset its data begins at (0 when it is not in the file itself):
+    // the bytes before the lowest of the tiles still to decode are no longer needed.
+    std::vector<uint64_t> TileStarts;
     // How the stored grid is turned upright, in EXIF's numbering (1 to 8), from the grid's
     // rotation and mirror properties taken in their order.
     int Orientation = 1;
@@ -25,6 +28,14 @@ struct HeifGrid {
 // that is shown uncropped; nothing when it is not a grid, is cropped (clean aperture), or any
 // box on the way is malformed, so that the caller decodes the picture the usual way.
 std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item);
+
+// How an item coded in one piece is stored, from its decoder configuration (hvcC for HEVC,
+// av1C for AV1); nothing when the item has neither or the boxes are malformed.
+struct HeifCoding {
+    bool Av1 = false;
+    int Chroma = 3; // 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4
+};
+std::optional<HeifCoding> ReadHeifCoding(std::span<const uint8_t> file, uint32_t item);
 
 // The largest picture (width x height) that a grid or overlay item of the HEIF file declares,
 // 0 when it has none. libheif (1.15) allocates such a picture at the size its data declares,

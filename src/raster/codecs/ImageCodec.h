@@ -35,12 +35,12 @@ constexpr int64_t kMaxOutputPixels = int64_t{1} << 28;
 // photo with 4:2:0 colour, 96 MB with 4:2:2); the limit lets such photos through and refuses
 // what a header merely claims (805 MB for a progressive 16384 x 16384).
 constexpr int64_t kDecoderMemoryLimit = int64_t{128} << 20;
-// libheif and libjxl hand out only the whole decoded picture (libheif with its decoder's
-// frame and the converted RGB, about 4.5 to 5.5 bytes a pixel for HEIC; libjxl the RGB(A)
-// buffer and its own frame), so their pictures are bounded by what kDecoderMemoryLimit allows
-// at 5 bytes a pixel: about 26.8 megapixels, which lets the 24-megapixel photos of phones and
-// cameras through and refuses what a header merely claims. HEIF grids (the tiled pictures of
-// phones) are decoded a row of tiles at a time and are not bound by this.
+// libjxl (and WIC on Windows) hand out only the whole decoded picture (the RGB(A) buffer and
+// the library's own frame, about 5 bytes a pixel), so their pictures are bounded by what
+// kDecoderMemoryLimit allows at 5 bytes a pixel: about 26.8 megapixels, which lets the
+// 24-megapixel photos of phones and cameras through and refuses what a header merely claims.
+// HEIF pictures are bounded by what their decoder is estimated to take (DecodeOptions::
+// DecoderMemory), and this limit only when no such budget is given.
 constexpr int64_t kWholePictureDecodePixels = kDecoderMemoryLimit / 5;
 
 struct ImageInfo {
@@ -69,6 +69,12 @@ struct DecodeOptions {
     TRect Part{};
     // A stricter pixel limit than kMaxImagePixels (fuzzers use it to stay fast).
     int64_t MaxPixels = kMaxImagePixels;
+    // The memory, in bytes, a decoding library may take for a picture it can only decode whole
+    // (HEIF and AVIF pictures coded in one piece); a picture whose decoder is estimated to need
+    // more is refused, by probe already, before anything large is allocated. 0: no budget
+    // beyond the pixel limits (kWholePictureDecodePixels). The show sets it from the size of
+    // the surface it draws on (DecoderMemoryForSurface).
+    int64_t DecoderMemory = 0;
     // Called on the decoding thread while the picture is decoded; may be empty. Throwing from
     // it gives up the decode (the exception comes out of decode).
     DecodeProgress Progress{};

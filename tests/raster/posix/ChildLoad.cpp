@@ -28,7 +28,8 @@ long PeakMemoryKb() {
     return StatusKb("VmHWM");
 }
 
-Outcome LoadInChild(const std::string& path, int32_t boxWidth, int32_t boxHeight) {
+Outcome LoadInChild(const std::string& path, int32_t boxWidth, int32_t boxHeight,
+                    int64_t decoderMemory) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
@@ -39,7 +40,7 @@ Outcome LoadInChild(const std::string& path, int32_t boxWidth, int32_t boxHeight
             const rlimit rl{limit, limit};
             setrlimit(RLIMIT_AS, &rl);
         }
-        const Outcome o = LoadAndDraw(path, boxWidth, boxHeight);
+        const Outcome o = LoadAndDraw(path, boxWidth, boxHeight, decoderMemory);
         ssize_t ignored = write(fds[1], &o, sizeof o);
         (void)ignored;
         _exit(0);

@@ -47,7 +47,10 @@ long PeakMemoryKb() {
     return static_cast<long>(counters.PeakPagefileUsage >> 10);
 }
 
-Outcome LoadInChild(const std::string& path, int32_t boxWidth, int32_t boxHeight) {
+Outcome LoadInChild(const std::string& path, int32_t boxWidth, int32_t boxHeight,
+                    int64_t decoderMemory) {
+    // The Windows decoders take no decoder budget; the child loads with none.
+    (void)decoderMemory;
     wchar_t self[MAX_PATH];
     if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return {};
     wchar_t folder[MAX_PATH];

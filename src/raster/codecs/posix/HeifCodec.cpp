@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <libheif/heif.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,11 +51,64 @@ struct Primary {
     // The largest picture a grid or overlay item of the file declares (libheif allocates that
     // much when it decodes it, whatever the picture's size says).
     int64_t declaredCanvas = 0;
+    // The stored size before cropping, and how a picture coded in one piece is coded (nothing
+    // for grids, overlays and files whose configuration cannot be read).
+    int32_t codedWidth = 0, codedHeight = 0;
+    bool deep = false; // more than 8 bits
+    size_t fileBytes = 0;
+    std::optional<HeifCoding> coding;
 };
 
-// Before libheif decodes a picture whole: neither it nor a grid or overlay of the file is larger
-// than the limit.
-void CheckWholeDecode(const Primary& p, int64_t limit) {
+// What libheif (1.15) and its decoder take at their peak for a picture it decodes whole, per
+// coded pixel, in tenths of a byte: measured as the peak growth of a process that decodes
+// 8-bit pictures of 3 and 12 megapixels through libheif to the size they are drawn at (the
+// slope between the two). libheif copies the decoder's frame into a picture of its own and
+// turns that into planar RGB of full size (whatever output is asked for: it does so before it
+// converts to the output), so the decoder's frame, the copy and the RGB planes are what count.
+// HEVC through libde265: 4:2:0 5.3, 4:4:4 7.0 bytes; AV1 through dav1d (two threads): 4:2:0
+// 8.5, 4:4:4 14.7 bytes. 4:2:2 lies between; monochrome is taken as 4:2:0 (it needs less).
+// Pictures of more than 8 bits take 2.4 times as much (HEVC 4:2:0 at 10 bits: 12.8 bytes),
+// an alpha plane at most 1.5 bytes more at 8 bits.
+int64_t TenthsPerCodedPixel(const HeifCoding& coding, bool deep, bool alpha) {
+    static constexpr int kHevc[] = {53, 53, 62, 70}; // monochrome, 4:2:0, 4:2:2, 4:4:4
+    static constexpr int kAv1[] = {85, 85, 116, 147};
+    const int chroma = std::clamp(coding.Chroma, 0, 3);
+    int64_t tenths = (coding.Av1 ? kAv1 : kHevc)[chroma] + (alpha ? 15 : 0);
+    if (deep) tenths = tenths * 12 / 5;
+    return tenths;
+}
+
+// What decoding the picture whole takes, in bytes: for a picture coded in one piece the
+// estimate above from its coded size (the stored size before cropping) and the file's size, for
+// anything else
+// libheif pastes together (a grid it decodes whole, an overlay) 5 bytes a pixel of the largest
+// canvas the file declares, as for the pixel limit.
+int64_t WholeDecodeBytes(const Primary& p) {
+    const int64_t coded = int64_t{std::max(p.codedWidth, 0)} * std::max(p.codedHeight, 0);
+    // libheif copies the coded data out of the file before it decodes it, and the file itself
+    // is in memory too.
+    if (p.coding)
+        return coded * TenthsPerCodedPixel(*p.coding, p.deep, p.alpha) / 10 +
+               2 * static_cast<int64_t>(p.fileBytes);
+    const int64_t canvas = std::max({int64_t{p.width} * p.height, p.declaredCanvas, coded});
+    return canvas > std::numeric_limits<int64_t>::max() / 5 ? std::numeric_limits<int64_t>::max()
+                                                            : canvas * 5;
+}
+
+// Before libheif decodes a picture whole: it fits the pixel limits and, with a decoder budget,
+// the budget; without one, neither it nor a grid or overlay of the file is larger than the
+// limit for pictures decoded whole.
+void CheckWholeDecode(const Primary& p, int64_t maxPixels, int64_t decoderMemory) {
+    CheckImageSize(p.width, p.height, maxPixels);
+    if (decoderMemory > 0) {
+        const int64_t needed = WholeDecodeBytes(p);
+        if (needed > decoderMemory)
+            throw Error("HEIF-Fehler: das Bild braucht zum Entschlüsseln " +
+                        std::to_string(needed >> 20) + " MiB, mehr als die " +
+                        std::to_string(decoderMemory >> 20) + " MiB, die dafür da sind");
+        return;
+    }
+    const int64_t limit = std::min(maxPixels, kWholePictureDecodePixels);
     CheckImageSize(p.width, p.height, limit);
     if (p.declaredCanvas > limit)
         throw Error("HEIF-Fehler: Bildraster ist zu groß (" + std::to_string(p.declaredCanvas) +
@@ -62,8 +116,9 @@ void CheckWholeDecode(const Primary& p, int64_t limit) {
 }
 
 // The file data must outlive the result: libheif reads it in place. Pictures decoded whole are
-// limited to kWholePictureDecodePixels; grids taken a row of tiles at a time only by maxPixels.
-Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
+// limited by CheckWholeDecode; grids taken a row of tiles at a time only by maxPixels.
+Primary Open(std::span<const uint8_t> data, const DecodeOptions& options) {
+    const int64_t maxPixels = options.MaxPixels;
     if (!HeifCodec::instance().sniff(data)) throw Error("HEIF-Fehler: keine HEIF-Datei");
     // libheif registers its decoders on first use; doing that once here, before any thread
     // can race another to it.
@@ -80,15 +135,20 @@ Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
     p.handle.reset(handle);
     p.width = heif_image_handle_get_width(handle);
     p.height = heif_image_handle_get_height(handle);
+    p.codedWidth = heif_image_handle_get_ispe_width(handle);
+    p.codedHeight = heif_image_handle_get_ispe_height(handle);
     p.alpha = heif_image_handle_has_alpha_channel(handle) != 0;
-    p.planar = heif_image_handle_get_luma_bits_per_pixel(handle) == 8 &&
-               heif_image_handle_get_chroma_bits_per_pixel(handle) == 8 &&
-               !heif_image_handle_is_premultiplied_alpha(handle);
-    // A grid with an alpha plane has a second grid for it; such pictures are decoded whole.
+    p.fileBytes = data.size();
+    const int lumaBits = heif_image_handle_get_luma_bits_per_pixel(handle);
+    const int chromaBits = heif_image_handle_get_chroma_bits_per_pixel(handle);
+    p.planar =
+        lumaBits == 8 && chromaBits == 8 && !heif_image_handle_is_premultiplied_alpha(handle);
+    p.deep = lumaBits > 8 || chromaBits > 8;
     heif_item_id id = 0;
-    if (p.planar && !p.alpha &&
-        heif_context_get_primary_image_ID(p.context.get(), &id).code == heif_error_Ok)
-        p.grid = ReadHeifGrid(data, id);
+    const bool haveId =
+        heif_context_get_primary_image_ID(p.context.get(), &id).code == heif_error_Ok;
+    // A grid with an alpha plane has a second grid for it; such pictures are decoded whole.
+    if (haveId && p.planar && !p.alpha) p.grid = ReadHeifGrid(data, id);
     // The grid is taken apart here only when it makes the picture the file's boxes describe.
     if (p.grid) {
         const bool swap = OrientationTransposes(p.grid->Orientation);
@@ -96,15 +156,19 @@ Primary Open(std::span<const uint8_t> data, int64_t maxPixels) {
             int64_t{swap ? p.grid->Width : p.grid->Height} != p.height)
             p.grid.reset();
     }
+    if (haveId) p.coding = ReadHeifCoding(data, id);
     p.declaredCanvas = LargestDeclaredCanvas(data);
-    const int64_t limit = p.grid ? maxPixels : std::min(maxPixels, kWholePictureDecodePixels);
-    if (p.grid)
-        CheckImageSize(p.width, p.height, limit);
-    else
-        CheckWholeDecode(p, limit);
-    // The coded picture before cropping may be larger than the shown one.
-    CheckImageSize(heif_image_handle_get_ispe_width(handle),
-                   heif_image_handle_get_ispe_height(handle), limit);
+    // Without a budget, the coded picture before cropping (which may be larger than the shown
+    // one) is held to the same pixel limit.
+    if (p.grid) {
+        CheckImageSize(p.width, p.height, maxPixels);
+        CheckImageSize(p.codedWidth, p.codedHeight, maxPixels);
+    } else {
+        CheckWholeDecode(p, maxPixels, options.DecoderMemory);
+        CheckImageSize(p.codedWidth, p.codedHeight,
+                       options.DecoderMemory > 0 ? maxPixels
+                                                 : std::min(maxPixels, kWholePictureDecodePixels));
+    }
     return p;
 }
 
@@ -222,7 +286,8 @@ std::optional<RgbPlanes> RgbPlanesOf(const heif_image* image, int width, int hei
 // 24-megapixel photo of 512 x 512 tiles, 12 tiles: 9 MB), not the whole picture twice over as
 // libheif's own grid decoding does. Nothing when the tiles are not what the grid needs (the
 // picture is then decoded whole).
-std::optional<PixelImage> DecodeGrid(const Primary& p, const HeifGrid& grid, const ImageInfo& size,
+std::optional<PixelImage> DecodeGrid(const Primary& p, std::span<const uint8_t> data,
+                                     const HeifGrid& grid, const ImageInfo& size,
                                      const DecodeOptions& options, ProgressReporter& progress) {
     const bool swap = OrientationTransposes(grid.Orientation);
     const int64_t width = grid.Width, height = grid.Height; // stored, p's size when upright
@@ -269,6 +334,13 @@ std::optional<PixelImage> DecodeGrid(const Primary& p, const HeifGrid& grid, con
             planes[c] = *tile;
             progress.update(top, height); // a stop reaches every tile
         }
+        // The data of the tiles decoded so far is no longer needed.
+        if (options.Consumed) {
+            uint64_t needed = data.size();
+            for (size_t t = size_t(r + 1) * grid.Columns; t < grid.TileStarts.size(); ++t)
+                needed = std::min(needed, grid.TileStarts[t]);
+            options.Consumed(static_cast<size_t>(needed));
+        }
         const int64_t bottom = std::min<int64_t>(top + tileHeight, height);
         for (int64_t y = top; y < bottom; ++y) {
             for (int c = 0; c < grid.Columns; ++c) {
@@ -313,22 +385,23 @@ ImageInfo HeifCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_
 }
 
 ImageInfo HeifCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
-    const Primary p = Open(data, options.MaxPixels);
+    const Primary p = Open(data, options);
     return ImageInfo{p.width, p.height};
 }
 
 PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
-    const Primary p = Open(data, options.MaxPixels);
+    const Primary p = Open(data, options);
     const ImageInfo size = BoxScaledSize({p.width, p.height}, options.MinWidth, options.MinHeight);
     ProgressReporter progress(options, size.Width, size.Height);
     if (p.grid) {
-        if (std::optional<PixelImage> image = DecodeGrid(p, *p.grid, size, options, progress)) {
+        if (std::optional<PixelImage> image =
+                DecodeGrid(p, data, *p.grid, size, options, progress)) {
             if (options.Consumed) options.Consumed(data.size());
             progress.finish();
             return std::move(*image);
         }
         // A grid this codec does not take apart is decoded whole, within that limit.
-        CheckWholeDecode(p, std::min(options.MaxPixels, kWholePictureDecodePixels));
+        CheckWholeDecode(p, options.MaxPixels, options.DecoderMemory);
     }
     ProgressRelay relay{&progress, 0, nullptr};
 

@@ -1,0 +1,128 @@
+// HEIF and AVIF pictures coded in one piece, which libheif decodes only whole: how they are
+// coded is read from their boxes, and a picture whose decoder would take more than the decoder
+// budget is refused before it is decoded.
+#include "ChildLoad.h"
+#include "FormatWriters.h"
+#include "PictureFixtures.h"
+#include "raster/DecoderMemory.h"
+#include "raster/codecs/HeifCodec.h"
+#include "raster/codecs/HeifGrid.h"
+#include "util/Errors.h"
+
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+#include <string>
+
+namespace lumadeck {
+namespace {
+
+using namespace fixtures;
+namespace w = writers;
+
+constexpr int64_t kMiB = int64_t{1} << 20;
+
+uint32_t PrimaryItem(const Bytes& file) {
+    heif_context* context = heif_context_alloc();
+    heif_item_id id = 0;
+    if (heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
+            .code == heif_error_Ok)
+        heif_context_get_primary_image_ID(context, &id);
+    heif_context_free(context);
+    return id;
+}
+
+TEST(HeifMemory, HowAPictureIsCodedComesFromItsDecoderConfiguration) {
+    const PixelImage q = Quadrants(128, 64); // sides of 64s: one coded picture
+    struct Case {
+        const char* name;
+        w::HeifOptions options;
+        bool av1;
+        int chroma;
+    };
+    const Case cases[] = {
+        {"HEVC 4:2:0", {}, false, 1},
+        {"HEVC 4:2:2", {.Chroma = "422"}, false, 2},
+        {"HEVC 4:4:4", {.Chroma = "444"}, false, 3},
+        {"HEVC 4:2:0 with alpha", {.Alpha = true}, false, 1},
+        {"AV1 4:2:0", {.Av1 = true}, true, 1},
+        {"AV1 4:4:4", {.Av1 = true, .Chroma = "444"}, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = w::WriteHeif(Px(q), c.options);
+        const auto coding = ReadHeifCoding(file, PrimaryItem(file));
+        ASSERT_TRUE(coding.has_value());
+        EXPECT_EQ(coding->Av1, c.av1);
+        EXPECT_EQ(coding->Chroma, c.chroma);
+    }
+    // A grid has no decoder configuration of its own; nor has an item that is not there, and
+    // a file cut inside its boxes tells nothing.
+    const Bytes grid = w::WriteHeif(Px(Quadrants(128, 64)), {.TileWidth = 64, .TileHeight = 64});
+    EXPECT_FALSE(ReadHeifCoding(grid, PrimaryItem(grid)).has_value());
+    const Bytes plain = w::WriteHeif(Px(q));
+    EXPECT_FALSE(ReadHeifCoding(plain, 999).has_value());
+    for (size_t length = 0; length < plain.size(); length += 7) {
+        const Bytes cut(plain.begin(), plain.begin() + static_cast<ptrdiff_t>(length));
+        if (const auto coding = ReadHeifCoding(cut, PrimaryItem(plain))) {
+            EXPECT_EQ(coding->Chroma, 1) << length;
+        }
+    }
+}
+
+TEST(HeifMemory, APictureAboveTheBudgetIsRefusedByProbeAndDecode) {
+    const Bytes file = w::WriteHeif(Px(PhotoLike(256, 192)));
+    const HeifCodec& codec = HeifCodec::instance();
+    // 256 x 192 at 5.3 bytes a pixel and the file twice: about 0.3 MB.
+    DecodeOptions tight;
+    tight.DecoderMemory = 100 << 10;
+    EXPECT_THROW(codec.probe(file, tight), Error);
+    EXPECT_THROW(codec.decode(file, tight), Error);
+    DecodeOptions enough;
+    enough.DecoderMemory = 4 * kMiB;
+    EXPECT_EQ(codec.probe(file, enough).Width, 256);
+    // Without a budget, as with one it fits: the same picture.
+    EXPECT_EQ(codec.decode(file, enough).Pixels, codec.decode(file).Pixels);
+    // Grids are decoded a row of tiles at a time: the budget for whole pictures is not theirs.
+    const Bytes grid = w::WriteHeif(Px(PhotoLike(256, 192)), {.TileWidth = 64, .TileHeight = 64});
+    EXPECT_EQ(codec.decode(grid, tight).Width, 256);
+}
+
+// In a child process with a limited address space, as the slideshow loads and draws it: above
+// the budget the picture is skipped with next to no memory taken; with room it is shown, and
+// its decoder takes more than the budget it was refused with, but not more than estimated.
+TEST(HeifMemory, APictureAboveTheBudgetIsSkippedBeforeItsDecoderTakesTheMemory) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        bool av1;
+        double bytesPerPixel; // the codec's estimate for 8-bit 4:2:0
+    };
+    const Case cases[] = {{"HEIC", 2048, 1536, false, 5.3}, {"AVIF", 1536, 1152, true, 8.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / (std::string("photo.") + (c.av1 ? "avif" : "heic"));
+        const Bytes data =
+            w::WriteHeif(Px(PhotoLike(c.width, c.height)), {.Av1 = c.av1, .Quality = 80});
+        test_support::WriteFile(path, data);
+        const int64_t estimate = static_cast<int64_t>(c.bytesPerPixel * c.width * c.height) +
+                                 2 * static_cast<int64_t>(data.size());
+        const int64_t refused = 8 * kMiB;
+        ASSERT_GT(estimate, refused);
+
+        const Outcome skipped = LoadInChild(path, 500, 375, refused);
+        EXPECT_EQ(skipped.result, 1);
+        const Outcome shown = LoadInChild(path, 500, 375, estimate);
+        EXPECT_EQ(shown.result, 0);
+        // A 4K screen's budget has room for it.
+        EXPECT_EQ(LoadInChild(path, 500, 375, DecoderMemoryForSurface(3840, 2160)).result, 0);
+        if (!kSanitized) {
+            EXPECT_LT(skipped.peakGrowthKb, 4 << 10);
+            EXPECT_GT(shown.peakGrowthKb, refused >> 10);
+            EXPECT_LT(shown.peakGrowthKb, (estimate >> 10) + (2 << 10));
+        }
+    }
+}
+
+} // namespace
+} // namespace lumadeck
