@@ -9,8 +9,9 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev libgif-dev
   # the formats beyond JPEG, GIF and BMP (libheif brings its HEVC and AV1 decoders and the
-  # x265 and libaom encoders that the tests write their HEIC and AVIF files with)
-  libpng-dev libwebp-dev libheif-dev libtiff-dev libjxl-dev
+  # x265 and libaom encoders that the tests write their HEIC and AVIF files with; HEIC pictures
+  # coded in one piece are decoded through libde265 directly)
+  libpng-dev libwebp-dev libheif-dev libde265-dev libtiff-dev libjxl-dev
   # the picture index
   libsqlite3-dev
   libx11-dev libxext-dev libxrandr-dev

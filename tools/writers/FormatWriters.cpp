@@ -600,6 +600,14 @@ Bytes WriteHeif(const Pixels& p, const HeifOptions& o) {
         heif_encoding_options_alloc(), heif_encoding_options_free);
     options->image_orientation = static_cast<heif_orientation>(o.Orientation);
     options->save_alpha_channel = o.Alpha ? 1 : 0;
+    std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> nclx(
+        nullptr, heif_nclx_color_profile_free);
+    if (o.Matrix >= 0) {
+        nclx.reset(heif_nclx_color_profile_alloc());
+        HeifCheck(heif_nclx_color_profile_set_matrix_coefficients(nclx.get(), uint16_t(o.Matrix)));
+        nclx->full_range_flag = o.FullRange ? 1 : 0;
+        options->output_nclx_profile = nclx.get();
+    }
     HeifCheck(heif_context_encode_image(ctx, image, encoder, options.get(), nullptr));
     Bytes out;
     heif_writer writer{1, HeifWrite};

@@ -46,6 +46,10 @@ struct HeifOptions {
     int Orientation = 1; // stored as irot/imir transforms, EXIF's numbering
     // The coded chroma: "420" (the encoders' default when empty), "422" (HEVC only) or "444".
     const char* Chroma = "";
+    // Above -1: the colour description's matrix coefficients (ISO/IEC 23091-2), with FullRange,
+    // handed to the encoder (HEVC: in the stream's VUI; AVIF: also as an nclx colour box).
+    int Matrix = -1;
+    bool FullRange = true;
     // Above 0: a grid of tiles of this size (multiples of 64), each coded on its own, as phones
     // write their photos (the last row and column reach past the picture; no alpha).
     int TileWidth = 0, TileHeight = 0;

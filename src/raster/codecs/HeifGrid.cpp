@@ -377,6 +377,66 @@ std::optional<HeifCoding> ReadHeifCoding(std::span<const uint8_t> file, uint32_t
     return std::nullopt;
 }
 
+std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t item) {
+    const auto m = ReadMeta(file);
+    if (!m || !m->iinf || !m->iloc || !m->iprp) return std::nullopt;
+    const std::vector<uint32_t> hevc = ItemsOfType(m->iinf->Body, FourCc("hvc1"));
+    if (std::find(hevc.begin(), hevc.end(), item) == hevc.end()) return std::nullopt;
+    const auto properties = PropertiesOf(m->iprp->Body, item);
+    const auto extents = ExtentsOf(m->iloc->Body, item);
+    if (!properties || !extents || extents->empty()) return std::nullopt;
+    HevcItem h;
+    for (const Extent& e : *extents) {
+        if (e.Method != 0 || e.Offset > file.size() || e.Length > file.size() - e.Offset ||
+            e.Length == 0)
+            return std::nullopt;
+        h.Data.push_back(file.subspan(size_t(e.Offset), size_t(e.Length)));
+    }
+    bool configured = false;
+    std::vector<HeifTransform> transforms;
+    for (const Box& p : *properties) {
+        Reader r{p.Body};
+        if (p.Type == FourCc("hvcC") && !configured) {
+            // The profile and format fields (21 bytes), then the NAL unit length size, then
+            // arrays of NAL units of one type each.
+            r.Field(8), r.Field(8), r.Field(5);
+            h.LengthSize = int(r.U8() & 3) + 1;
+            const uint32_t arrays = r.U8();
+            for (uint32_t a = 0; a < arrays && r.Ok; ++a) {
+                r.U8(); // completeness and type
+                const uint32_t units = r.U16();
+                for (uint32_t u = 0; u < units && r.Ok; ++u) {
+                    const uint32_t length = r.U16();
+                    if (r.Rest().size() < length) return std::nullopt;
+                    h.ParameterSets.push_back(r.Rest().subspan(0, length));
+                    r.At += length;
+                }
+            }
+            if (!r.Ok) return std::nullopt;
+            configured = true;
+        } else if (p.Type == FourCc("colr")) {
+            // The last colour description counts, as in libheif.
+            if (r.U32() != FourCc("nclx")) continue;
+            HevcItem::Nclx c;
+            c.Primaries = uint16_t(r.U16());
+            c.Transfer = uint16_t(r.U16());
+            c.Matrix = uint16_t(r.U16());
+            c.FullRange = (r.U8() & 0x80) != 0;
+            if (!r.Ok) return std::nullopt;
+            h.Colour = c;
+        } else if (p.Type == FourCc("clap")) {
+            h.Cropped = true;
+        } else if (p.Type == FourCc("irot") || p.Type == FourCc("imir")) {
+            if (p.Body.empty()) return std::nullopt;
+            transforms.push_back(p.Type == FourCc("irot") ? HeifTransform{'r', p.Body[0] & 3}
+                                                          : HeifTransform{'m', p.Body[0] & 1});
+        }
+    }
+    if (!configured) return std::nullopt;
+    h.Orientation = OrientationOfTransforms(transforms);
+    return h;
+}
+
 std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item) {
     const auto m = ReadMeta(file);
     if (!m || !m->iinf || !m->iref || !m->iprp) return std::nullopt;

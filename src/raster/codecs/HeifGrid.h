@@ -37,6 +37,26 @@ struct HeifCoding {
 };
 std::optional<HeifCoding> ReadHeifCoding(std::span<const uint8_t> file, uint32_t item);
 
+// What decoding an HEVC item (item type hvc1) needs besides its decoder: the parameter sets of
+// its decoder configuration (hvcC), each one NAL unit, and its coded data as it lies in the file
+// (NAL units each after a length of LengthSize bytes), with the colour description of its
+// nclx colour property, whether it is cropped (clap), and how its transforms turn it.
+struct HevcItem {
+    std::vector<std::span<const uint8_t>> ParameterSets;
+    int LengthSize = 4;
+    std::vector<std::span<const uint8_t>> Data; // the extents of the item's data, in order
+    struct Nclx {
+        uint16_t Primaries = 2, Transfer = 2, Matrix = 2;
+        bool FullRange = false;
+    };
+    std::optional<Nclx> Colour;
+    bool Cropped = false;
+    int Orientation = 1; // EXIF's numbering, as for grids
+};
+// Nothing when the item is not an HEVC item whose data lies in the file itself, or a box on the
+// way is malformed.
+std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t item);
+
 // The largest picture (width x height) that a grid or overlay item of the HEIF file declares,
 // 0 when it has none. libheif (1.15) allocates such a picture at the size its data declares,
 // whatever size the picture's other boxes give, so this must be within bounds before libheif

@@ -6,11 +6,13 @@
 #include "raster/codecs/Orientation.h"
 #include "raster/codecs/ScaledRows.h"
 #include "raster/codecs/SilencedStderr.h"
+#include "raster/codecs/YCbCrRows.h"
 #include "util/Errors.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <libde265/de265.h>
 #include <libheif/heif.h>
 #include <limits>
 #include <memory>
@@ -57,6 +59,9 @@ struct Primary {
     bool deep = false; // more than 8 bits
     size_t fileBytes = 0;
     std::optional<HeifCoding> coding;
+    // An 8-bit HEVC picture without alpha or cropping: decoded by libde265 directly, its rows
+    // converted as libheif converts them, so that only the decoder's own frame is held.
+    std::optional<HevcItem> hevc;
 };
 
 // What libheif (1.15) and its decoder take at their peak for a picture it decodes whole, per
@@ -85,6 +90,14 @@ int64_t TenthsPerCodedPixel(const HeifCoding& coding, bool deep, bool alpha) {
 // canvas the file declares, as for the pixel limit.
 int64_t WholeDecodeBytes(const Primary& p) {
     const int64_t coded = int64_t{std::max(p.codedWidth, 0)} * std::max(p.codedHeight, 0);
+    // Decoded by libde265 directly: its frame and the picture's metadata (measured as above:
+    // 1.9 bytes a pixel at 4:2:0, 3.4 at 4:4:4), and the file with the coded data libde265
+    // copies (one NAL unit at a time; a still picture is mostly one).
+    if (p.hevc && p.coding) {
+        static constexpr int kTenths[] = {19, 19, 25, 34}; // monochrome, 4:2:0, 4:2:2, 4:4:4
+        return coded * kTenths[std::clamp(p.coding->Chroma, 0, 3)] / 10 +
+               2 * static_cast<int64_t>(p.fileBytes);
+    }
     // libheif copies the coded data out of the file before it decodes it, and the file itself
     // is in memory too.
     if (p.coding)
@@ -157,6 +170,13 @@ Primary Open(std::span<const uint8_t> data, const DecodeOptions& options) {
             p.grid.reset();
     }
     if (haveId) p.coding = ReadHeifCoding(data, id);
+    if (haveId && !p.grid && p.planar && !p.alpha && p.coding && !p.coding->Av1 &&
+        p.coding->Chroma >= 1) {
+        p.hevc = ReadHevcItem(data, id);
+        // libheif reads the data's NAL unit lengths as 4 bytes whatever hvcC says; cropped
+        // pictures are cropped by libheif before it converts them.
+        if (p.hevc && (p.hevc->Cropped || p.hevc->LengthSize != 4)) p.hevc.reset();
+    }
     p.declaredCanvas = LargestDeclaredCanvas(data);
     // Without a budget, the coded picture before cropping (which may be larger than the shown
     // one) is held to the same pixel limit.
@@ -357,6 +377,111 @@ std::optional<PixelImage> DecodeGrid(const Primary& p, std::span<const uint8_t> 
     return rows.Take();
 }
 
+struct De265Deleter {
+    void operator()(de265_decoder_context* c) const { de265_free_decoder(c); }
+};
+
+// The colour description libheif (1.15) converts an HEVC picture with: the item's nclx colour
+// property, else what the coded stream says, each value libheif does not know taken as
+// unspecified.
+std::optional<YCbCrRows> ColoursOf(const HevcItem& item, const de265_image* image) {
+    if (item.Colour) return YCbCrRows::For(item.Colour->Matrix, item.Colour->FullRange);
+    int matrix = de265_get_image_matrix_coefficients(image);
+    if (matrix < 0 || matrix == 3 || matrix > 14) matrix = 2;
+    return YCbCrRows::For(static_cast<uint16_t>(matrix),
+                          de265_get_image_full_range_flag(image) != 0);
+}
+
+// An 8-bit HEVC picture coded in one piece, decoded by libde265 on this thread: only its frame
+// is held at full size, and its rows go converted straight into the scaler, then turned upright
+// at the drawn size. Nothing when the stream's colour matrix is one this codec does not convert;
+// Error when the stream does not decode to the picture the boxes describe.
+std::optional<PixelImage> DecodeHevc(const Primary& p, std::span<const uint8_t> data,
+                                     const ImageInfo& size, const DecodeOptions& options,
+                                     ProgressReporter& progress) {
+    const HevcItem& item = *p.hevc;
+    std::unique_ptr<de265_decoder_context, De265Deleter> decoder(de265_new_decoder());
+    if (!decoder) throw Error("HEIF-Fehler: zu wenig Speicher");
+    de265_decoder_context* const ctx = decoder.get();
+    // libde265 reports what it finds wrong in damaged data on stderr.
+    SilencedStderr quiet;
+    for (const std::span<const uint8_t> set : item.ParameterSets)
+        if (de265_push_NAL(ctx, set.data(), static_cast<int>(set.size()), 0, nullptr) != DE265_OK)
+            throw Error("HEIF-Fehler: zu wenig Speicher");
+    // The data's NAL units, each after its 4-byte length (libde265 copies them).
+    for (const std::span<const uint8_t> extent : item.Data) {
+        // A NAL unit split between extents is not decoded here (libheif joins them).
+        for (size_t at = 0; at < extent.size();) {
+            if (extent.size() - at < 4) return std::nullopt;
+            const uint32_t length = uint32_t{extent[at]} << 24 | uint32_t{extent[at + 1]} << 16 |
+                                    uint32_t{extent[at + 2]} << 8 | extent[at + 3];
+            at += 4;
+            if (length > extent.size() - at || length > uint32_t{INT32_MAX}) return std::nullopt;
+            if (de265_push_NAL(ctx, extent.data() + at, static_cast<int>(length), 0, nullptr) !=
+                DE265_OK)
+                throw Error("HEIF-Fehler: zu wenig Speicher");
+            at += length;
+        }
+    }
+    // libde265 has its own copy of the data now.
+    if (options.Consumed) options.Consumed(data.size());
+    // Decoded until the picture comes out (libde265 keeps asking for more steps while it sits
+    // in its output queue), libde265 reports a problem, or it has nothing more to do; a stop
+    // comes through between the steps.
+    de265_flush_data(ctx);
+    const de265_image* image = nullptr;
+    for (int more = 1; more && image == nullptr;) {
+        more = 0;
+        if (de265_decode(ctx, &more) != DE265_OK) break;
+        image = de265_peek_next_picture(ctx);
+        progress.update(0, 1);
+    }
+    if (image == nullptr) image = de265_peek_next_picture(ctx);
+    if (image == nullptr) throw Error("HEIF-Fehler: das Bild lässt sich nicht entschlüsseln");
+    const int width = de265_get_image_width(image, 0), height = de265_get_image_height(image, 0);
+    const de265_chroma chroma = de265_get_chroma_format(image);
+    // Turned as the item's transforms turn it, the decoded picture is the one the boxes describe.
+    const bool swap = OrientationTransposes(item.Orientation);
+    if ((swap ? height : width) != p.width || (swap ? width : height) != p.height ||
+        chroma == de265_chroma_mono || de265_get_bits_per_pixel(image, 0) != 8 ||
+        de265_get_bits_per_pixel(image, 1) != 8 || de265_get_bits_per_pixel(image, 2) != 8)
+        throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
+    const std::optional<YCbCrRows> colours = ColoursOf(item, image);
+    if (!colours) return std::nullopt;
+    const int shiftH = chroma == de265_chroma_444 ? 0 : 1;
+    const int shiftV = chroma == de265_chroma_420 ? 1 : 0;
+    int strideY = 0, strideCb = 0, strideCr = 0;
+    const uint8_t* planeY = de265_get_image_plane(image, 0, &strideY);
+    const uint8_t* planeCb = de265_get_image_plane(image, 1, &strideCb);
+    const uint8_t* planeCr = de265_get_image_plane(image, 2, &strideCr);
+    const int chromaWidth = (width + (1 << shiftH) - 1) >> shiftH;
+    const int chromaHeight = (height + (1 << shiftV) - 1) >> shiftV;
+    if (planeY == nullptr || planeCb == nullptr || planeCr == nullptr || strideY < width ||
+        strideCb < chromaWidth || strideCr < chromaWidth ||
+        de265_get_image_width(image, 1) < chromaWidth ||
+        de265_get_image_height(image, 1) < chromaHeight ||
+        de265_get_image_width(image, 2) < chromaWidth ||
+        de265_get_image_height(image, 2) < chromaHeight)
+        throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
+
+    const int32_t outWidth = swap ? size.Height : size.Width;
+    const int32_t outHeight = swap ? size.Width : size.Height;
+    ScaledRows rows(outWidth, outHeight, item.Orientation, options);
+    BoxScaler scaler(width, height, outWidth, outHeight, true,
+                     [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const ptrdiff_t c = static_cast<ptrdiff_t>(y >> shiftV);
+        colours->Convert(planeY + static_cast<ptrdiff_t>(y) * strideY, planeCb + c * strideCb,
+                         planeCr + c * strideCr, shiftH, width, row.data());
+        scaler.AddRow(y, row.data());
+        progress.update(y + 1, height); // a stop reaches every row
+    }
+    decoder.reset();
+    scaler.Finish();
+    return rows.Take();
+}
+
 } // namespace
 
 const HeifCodec& HeifCodec::instance() {
@@ -402,6 +527,18 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
         }
         // A grid this codec does not take apart is decoded whole, within that limit.
         CheckWholeDecode(p, options.MaxPixels, options.DecoderMemory);
+    }
+    if (p.hevc) {
+        if (std::optional<PixelImage> image = DecodeHevc(p, data, size, options, progress)) {
+            if (options.Consumed) options.Consumed(data.size());
+            progress.finish();
+            return std::move(*image);
+        }
+        // A colour matrix this codec does not convert: libheif decodes it, within its own
+        // estimate.
+        Primary& whole = const_cast<Primary&>(p);
+        whole.hevc.reset();
+        CheckWholeDecode(whole, options.MaxPixels, options.DecoderMemory);
     }
     ProgressRelay relay{&progress, 0, nullptr};
 

@@ -1,6 +1,7 @@
 // HEIF and AVIF pictures coded in one piece, which libheif decodes only whole: how they are
-// coded is read from their boxes, and a picture whose decoder would take more than the decoder
-// budget is refused before it is decoded.
+// coded is read from their boxes, a picture whose decoder would take more than the decoder
+// budget is refused before it is decoded, and 8-bit HEVC pictures, which libde265 decodes for
+// the codec directly, have exactly the colours of libheif's own conversion.
 #include "ChildLoad.h"
 #include "FormatWriters.h"
 #include "PictureFixtures.h"
@@ -9,6 +10,8 @@
 #include "raster/codecs/HeifGrid.h"
 #include "util/Errors.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 #include <string>
@@ -31,7 +34,7 @@ uint32_t PrimaryItem(const Bytes& file) {
     return id;
 }
 
-TEST(HeifMemory, HowAPictureIsCodedComesFromItsDecoderConfiguration) {
+TEST(HeifOnePiece, HowAPictureIsCodedComesFromItsDecoderConfiguration) {
     const PixelImage q = Quadrants(128, 64); // sides of 64s: one coded picture
     struct Case {
         const char* name;
@@ -69,7 +72,60 @@ TEST(HeifMemory, HowAPictureIsCodedComesFromItsDecoderConfiguration) {
     }
 }
 
-TEST(HeifMemory, APictureAboveTheBudgetIsRefusedByProbeAndDecode) {
+// Decoded by libde265 directly, HEVC pictures have the pixels libheif's own decoding gives, in
+// every chroma format, colour description and orientation. The budget given lets only that way
+// through (libde265's frame is a third of what libheif holds), so none of them came from
+// libheif.
+TEST(HeifOnePiece, HevcPicturesHaveTheColoursOfLibheifsOwnConversion) {
+    const PixelImage photo = PhotoLike(192, 128, 3);
+    struct Case {
+        const char* name;
+        w::HeifOptions options;
+    };
+    std::vector<Case> cases = {
+        {"4:2:0", {}},
+        {"4:2:2", {.Chroma = "422"}},
+        {"4:4:4", {.Chroma = "444"}},
+        {"BT.601, limited range", {.Matrix = 6, .FullRange = false}},
+        {"BT.709", {.Matrix = 1}},
+        {"BT.709, limited range", {.Matrix = 1, .FullRange = false}},
+        {"BT.2020, limited range, 4:2:2", {.Chroma = "422", .Matrix = 9, .FullRange = false}},
+        {"SMPTE 240M", {.Matrix = 7}},
+        {"FCC", {.Matrix = 4, .FullRange = false}},
+        {"unspecified", {.Matrix = 2}},
+        {"identity (GBR), 4:4:4", {.Chroma = "444", .Matrix = 0}},
+        {"identity (GBR), limited range, 4:4:4",
+         {.Chroma = "444", .Matrix = 0, .FullRange = false}},
+        {"YCgCo, 4:4:4", {.Chroma = "444", .Matrix = 8}},
+    };
+    for (int orientation = 2; orientation <= 8; ++orientation)
+        cases.push_back({"orientation", {.Orientation = orientation}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.options.Orientation));
+        const Bytes file = w::WriteHeif(Px(photo), c.options);
+        const PixelImage reference = LibheifRgb(file);
+        ASSERT_FALSE(reference.Pixels.empty());
+        DecodeOptions options;
+        options.DecoderMemory = 192 * 128 * 7 / 2 + 2 * static_cast<int64_t>(file.size());
+        PixelImage image;
+        try {
+            image = HeifCodec::instance().decode(file, options);
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        ASSERT_EQ(image.Width, reference.Width);
+        ASSERT_EQ(image.Height, reference.Height);
+        int worst = 0;
+        for (size_t i = 0; i < image.Pixels.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int(image.Pixels[i] >> shift & 0xFF) -
+                                                 int(reference.Pixels[i] >> shift & 0xFF)));
+        EXPECT_EQ(worst, 0);
+    }
+}
+
+TEST(HeifOnePiece, APictureAboveTheBudgetIsRefusedByProbeAndDecode) {
     const Bytes file = w::WriteHeif(Px(PhotoLike(256, 192)));
     const HeifCodec& codec = HeifCodec::instance();
     // 256 x 192 at 5.3 bytes a pixel and the file twice: about 0.3 MB.
@@ -88,9 +144,9 @@ TEST(HeifMemory, APictureAboveTheBudgetIsRefusedByProbeAndDecode) {
 }
 
 // In a child process with a limited address space, as the slideshow loads and draws it: above
-// the budget the picture is skipped with next to no memory taken; with room it is shown, and
-// its decoder takes more than the budget it was refused with, but not more than estimated.
-TEST(HeifMemory, APictureAboveTheBudgetIsSkippedBeforeItsDecoderTakesTheMemory) {
+// the budget the picture is skipped with next to no memory taken; with room it is shown, its
+// decoder taking no more than estimated.
+TEST(HeifOnePiece, APictureAboveTheBudgetIsSkippedBeforeItsDecoderTakesTheMemory) {
     TempDir dir;
     struct Case {
         const char* name;
@@ -118,7 +174,6 @@ TEST(HeifMemory, APictureAboveTheBudgetIsSkippedBeforeItsDecoderTakesTheMemory) 
         EXPECT_EQ(LoadInChild(path, 500, 375, DecoderMemoryForSurface(3840, 2160)).result, 0);
         if (!kSanitized) {
             EXPECT_LT(skipped.peakGrowthKb, 4 << 10);
-            EXPECT_GT(shown.peakGrowthKb, refused >> 10);
             EXPECT_LT(shown.peakGrowthKb, (estimate >> 10) + (2 << 10));
         }
     }
