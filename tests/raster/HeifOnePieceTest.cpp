@@ -74,8 +74,7 @@ TEST(HeifOnePiece, HowAPictureIsCodedComesFromItsDecoderConfiguration) {
 
 // Decoded by libde265 directly, HEVC pictures have the pixels libheif's own decoding gives, in
 // every chroma format, colour description and orientation. The budget given lets only that way
-// through (libde265's frame is a third of what libheif holds), so none of them came from
-// libheif.
+// through, so none of them came from libheif.
 TEST(HeifOnePiece, HevcPicturesHaveTheColoursOfLibheifsOwnConversion) {
     const PixelImage photo = PhotoLike(192, 128, 3);
     struct Case {
@@ -106,7 +105,8 @@ TEST(HeifOnePiece, HevcPicturesHaveTheColoursOfLibheifsOwnConversion) {
         const PixelImage reference = LibheifRgb(file);
         ASSERT_FALSE(reference.Pixels.empty());
         DecodeOptions options;
-        options.DecoderMemory = 192 * 128 * 7 / 2 + 2 * static_cast<int64_t>(file.size());
+        // Between libde265's estimate (3.4 to 4.9 bytes a pixel) and libheif's (5.3 to 7.0).
+        options.DecoderMemory = 192 * 128 * 26 / 5 + 2 * static_cast<int64_t>(file.size());
         PixelImage image;
         try {
             image = HeifCodec::instance().decode(file, options);
@@ -128,7 +128,7 @@ TEST(HeifOnePiece, HevcPicturesHaveTheColoursOfLibheifsOwnConversion) {
 TEST(HeifOnePiece, APictureAboveTheBudgetIsRefusedByProbeAndDecode) {
     const Bytes file = w::WriteHeif(Px(PhotoLike(256, 192)));
     const HeifCodec& codec = HeifCodec::instance();
-    // 256 x 192 at 5.3 bytes a pixel and the file twice: about 0.3 MB.
+    // 256 x 192 at 3.4 bytes a pixel and the file twice: about 0.2 MB.
     DecodeOptions tight;
     tight.DecoderMemory = 100 << 10;
     EXPECT_THROW(codec.probe(file, tight), Error);
@@ -152,9 +152,9 @@ TEST(HeifOnePiece, APictureAboveTheBudgetIsSkippedBeforeItsDecoderTakesTheMemory
         const char* name;
         int32_t width, height;
         bool av1;
-        double bytesPerPixel; // the codec's estimate for 8-bit 4:2:0
+        double bytesPerPixel; // the codec's estimate for 8-bit 4:2:0 (HEVC through libde265)
     };
-    const Case cases[] = {{"HEIC", 2048, 1536, false, 5.3}, {"AVIF", 1536, 1152, true, 8.5}};
+    const Case cases[] = {{"HEIC", 2048, 1536, false, 3.4}, {"AVIF", 1536, 1152, true, 8.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir / (std::string("photo.") + (c.av1 ? "avif" : "heic"));

@@ -90,11 +90,11 @@ int64_t TenthsPerCodedPixel(const HeifCoding& coding, bool deep, bool alpha) {
 // canvas the file declares, as for the pixel limit.
 int64_t WholeDecodeBytes(const Primary& p) {
     const int64_t coded = int64_t{std::max(p.codedWidth, 0)} * std::max(p.codedHeight, 0);
-    // Decoded by libde265 directly: its frame and the picture's metadata (measured as above:
-    // 1.9 bytes a pixel at 4:2:0, 3.4 at 4:4:4), and the file with the coded data libde265
-    // copies (one NAL unit at a time; a still picture is mostly one).
+    // Decoded by libde265 directly: its frame and the picture's metadata, measured as above
+    // (3.3 bytes a pixel at 4:2:0, 4.8 at 4:4:4; 2.5 for a 24-megapixel photo), and the file
+    // with the coded data libde265 copies.
     if (p.hevc && p.coding) {
-        static constexpr int kTenths[] = {19, 19, 25, 34}; // monochrome, 4:2:0, 4:2:2, 4:4:4
+        static constexpr int kTenths[] = {34, 34, 41, 49}; // monochrome, 4:2:0, 4:2:2, 4:4:4
         return coded * kTenths[std::clamp(p.coding->Chroma, 0, 3)] / 10 +
                2 * static_cast<int64_t>(p.fileBytes);
     }
