@@ -17,7 +17,13 @@
 // grid of 512 x 512 tiles as phones write), AVIF (quality 80) and JPEG XL (distance 1), each
 // loaded through TWebImage and drawn into 499 x 375 (the codec decodes straight to that size)
 // against vips_thumbnail of the same file, in the same run.
-// The goal for each: at most 1.0 x libvips (it decodes through the same libraries).
+// The goal for each: at most 1.0 x libvips (it decodes through the same libraries). For the
+// HEIF photos then the peak against libheif's own whole decode, and whether a 1920 x 1080 and
+// a 3840 x 2160 screen's decoder budget takes them.
+//
+// With --saver-only: the whole saver (the real program under Xvfb) in stack and album mode,
+// its peak resident set at 1920 x 1080 and 3840 x 2160 with small JPEGs (what the show itself
+// takes) and at 1920 x 1080 with the 24 MP HEIF photos, against the memory goal.
 //
 // Usage: bench_load [runs] [--jpeg-only | --formats-only | --saver-only]   (default 15 runs for
 // JPEG, half as many for the other formats; their files are written once into
@@ -28,6 +34,7 @@
 #include "PictureWriters.h"
 #include "TempDir.h"
 #include "platform/Bitmap.h"
+#include "raster/DecoderMemory.h"
 #include "raster/WebImage.h"
 #include "raster/codecs/JpegCodec.h"
 #include "raster/codecs/posix/JpegCompactCoefficients.h"
@@ -42,6 +49,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -54,6 +62,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <libheif/heif.h>
 // clang-format on
 
 using namespace lumadeck;
@@ -248,6 +257,26 @@ void RunCompactAtThreeEighths(const std::string& path) {
     DecodeAtThreeEighths(path, true);
 }
 
+// libheif alone decoding the primary picture whole to planar RGB (the way HEIF pictures coded in
+// one piece went before libde265 decoded HEVC ones directly), the rows not used further.
+void RunLibheifWhole(const std::string& path) {
+    const std::vector<uint8_t> data = ReadAll(path);
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    if (heif_context_read_from_memory_without_copy(context, data.data(), data.size(), nullptr)
+                .code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_444, nullptr).code ==
+            heif_error_Ok) {
+        int stride = 0;
+        g_sink += heif_image_get_plane_readonly(image, heif_channel_R, &stride)[0];
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+}
+
 // Child mode: run one path once and print how far the peak resident set grew (and, for the
 // box mode, 1 when the picture was shown).
 int PeakChild(const std::string& mode, const std::string& file, const char* argv0) {
@@ -261,6 +290,7 @@ int PeakChild(const std::string& mode, const std::string& file, const char* argv
     if (mode == "screen") shown = RunBox(file, true) ? 1 : 0;
     if (mode == "libjpeg-3/8") RunLibjpegAtThreeEighths(file);
     if (mode == "compact-3/8") RunCompactAtThreeEighths(file);
+    if (mode == "libheif") RunLibheifWhole(file);
     std::printf("%ld %d\n", PeakRssKb() - before, shown);
     return 0;
 }
@@ -498,7 +528,9 @@ long SaverPeakKb(const std::string& screen, const std::string& folder,
     std::filesystem::create_directories(run);
     std::filesystem::permissions(run, std::filesystem::perms::owner_all);
     e2e::XServer x({screen});
-    e2e::Program program(x, home.Path(), {"/s"}, {{"XDG_RUNTIME_DIR", run}});
+    std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", run}};
+    if (const char* arenas = std::getenv("MALLOC_ARENA_MAX")) env["MALLOC_ARENA_MAX"] = arenas;
+    e2e::Program program(x, home.Path(), {"/s"}, env);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long kb = PeakRssKbOf(program.Pid());
     program.Signal(SIGTERM);
@@ -572,6 +604,39 @@ void SaverPeaks(const std::string& dir, const std::vector<std::string>& heifFile
     }
     std::printf("  goal: <= 96 MiB at 1920 x 1080, <= 256 MiB at 3840 x 2160 (24 MP HEIF: "
                 "one-piece HEIC, one-piece AVIF, HEIC grid of 512 x 512 tiles)\n");
+}
+
+// The 24-megapixel HEIF photos: the peak growth of the decode (to 499 x 375) against libheif's
+// whole decode, what the codec estimates a picture in one piece needs, and whether the show
+// takes each on a 1920 x 1080 and a 3840 x 2160 screen (the decoders' budget there).
+void HeifMemory(const std::vector<uint32_t>& pixels) {
+    const int64_t fullHd = DecoderMemoryForSurface(1920, 1080);
+    const int64_t uhd = DecoderMemoryForSurface(3840, 2160);
+    std::printf("\nthe 24 MP HEIF photos, peak growth of a fresh process decoding to %d x %d; "
+                "shown on a screen whose decoder budget has room (1920 x 1080: %lld MiB, "
+                "3840 x 2160: %lld MiB):\n",
+                kDestWidth, kDestHeight, static_cast<long long>(fullHd >> 20),
+                static_cast<long long>(uhd >> 20));
+    std::printf("  %-10s %10s %14s %12s %10s %10s\n", "format", "ours", "libheif whole", "file MB",
+                "1920x1080", "3840x2160");
+    for (const Format& f : kFormats) {
+        if (std::strncmp(f.name, "HEIC", 4) != 0 && std::strcmp(f.name, "AVIF") != 0) continue;
+        const std::string path = FormatFile(f, pixels);
+        const long ours = PeakOf("/proc/self/exe", "scaled", path);
+        const long whole = PeakOf("/proc/self/exe", "libheif", path);
+        auto shownWith = [&](int64_t budget) {
+            try {
+                TWebImage loader;
+                loader.DecoderMemory = budget;
+                loader.Picture.LoadFromFile(path);
+                return "shown";
+            } catch (const std::exception&) {
+                return "skipped";
+            }
+        };
+        std::printf("  %-10s %7.1f MB %11.1f MB %12.1f %10s %10s\n", f.name, ours / 1024.0,
+                    whole / 1024.0, ReadAll(path).size() / 1e6, shownWith(fullHd), shownWith(uhd));
+    }
 }
 
 } // namespace
@@ -662,6 +727,7 @@ int main(int argc, char** argv) {
                         theirs.cpuMs, ourPeak / 1024.0, vipsPeak / 1024.0,
                         ours.wallMs / theirs.wallMs, ours.cpuMs / theirs.cpuMs);
         }
+        HeifMemory(pixels);
     }
     vips_shutdown();
     return g_sink == 0xFFFFFFFF; // never; keeps g_sink used

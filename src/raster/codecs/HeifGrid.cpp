@@ -121,9 +121,9 @@ struct Extent {
     uint64_t Length = 0;
 };
 
-// The extents of the item's data, in their order, as the location box (iloc) gives them;
-// nothing when the box is malformed or does not list the item.
-std::optional<std::vector<Extent>> ExtentsOf(std::span<const uint8_t> iloc, uint32_t item) {
+// Calls visit(item, extents) for each item of the location box (iloc), in the box's order, until
+// it returns false; false when the box is malformed.
+template <class Visit> bool VisitItems(std::span<const uint8_t> iloc, Visit visit) {
     Reader r{iloc};
     const uint32_t version = r.U8();
     r.Field(3);
@@ -136,7 +136,7 @@ std::optional<std::vector<Extent>> ExtentsOf(std::span<const uint8_t> iloc, uint
     // 1 KB whose grid libheif read as 26725 x 30307 took 2.3 GB).
     const int indexSize = version == 2 ? int(more & 15) : 0;
     const uint32_t count = version < 2 ? r.U16() : r.U32();
-    if (!r.Ok || version > 2) return std::nullopt;
+    if (!r.Ok || version > 2) return false;
     for (uint32_t i = 0; i < count && r.Ok; ++i) {
         const uint32_t id = version < 2 ? r.U16() : r.U32();
         const uint32_t method = version == 1 || version == 2 ? (r.U16() & 15) : 0;
@@ -148,13 +148,25 @@ std::optional<std::vector<Extent>> ExtentsOf(std::span<const uint8_t> iloc, uint
             r.Field(indexSize);
             const uint64_t offset = r.Field(offsetSize);
             const uint64_t length = r.Field(lengthSize);
-            if (id != item) continue;
-            if (offset > UINT64_MAX - base) return std::nullopt;
+            if (offset > UINT64_MAX - base) return false;
             found.push_back({method, base + offset, length});
         }
-        if (r.Ok && id == item) return found;
+        if (!r.Ok) return false;
+        if (!visit(id, std::move(found))) return true;
     }
-    return std::nullopt;
+    return r.Ok;
+}
+
+// The extents of the item's data, in their order, as the location box (iloc) gives them;
+// nothing when the box is malformed or does not list the item.
+std::optional<std::vector<Extent>> ExtentsOf(std::span<const uint8_t> iloc, uint32_t item) {
+    std::optional<std::vector<Extent>> result;
+    VisitItems(iloc, [&](uint32_t id, std::vector<Extent>&& extents) {
+        if (id != item) return true;
+        result = std::move(extents);
+        return false;
+    });
+    return result;
 }
 
 // The first bytes of the item's data (at most want of them): from the file, or from the idat
@@ -322,6 +334,21 @@ int64_t CanvasPixels(uint64_t width, uint64_t height) {
 }
 
 } // namespace
+
+int64_t LargestItemBytes(std::span<const uint8_t> file) {
+    const auto m = ReadMeta(file);
+    if (!m || !m->iloc) return 0;
+    uint64_t largest = 0;
+    const bool wellFormed = VisitItems(m->iloc->Body, [&](uint32_t, std::vector<Extent>&& extents) {
+        uint64_t bytes = 0;
+        for (const Extent& e : extents)
+            bytes += std::min<uint64_t>(e.Length == 0 ? file.size() : e.Length, file.size());
+        largest = std::max(largest, std::min<uint64_t>(bytes, file.size()));
+        return true;
+    });
+    // A box libheif may read differently: as much as the file.
+    return int64_t(wellFormed ? largest : file.size());
+}
 
 int64_t LargestDeclaredCanvas(std::span<const uint8_t> file) {
     const auto m = ReadMeta(file);

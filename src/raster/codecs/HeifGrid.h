@@ -57,6 +57,10 @@ struct HevcItem {
 // way is malformed.
 std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t item);
 
+// The most bytes of data any item of the HEIF file has (at most the file's size). libheif
+// (1.15) copies the data of every item, one after another, when it opens a file.
+int64_t LargestItemBytes(std::span<const uint8_t> file);
+
 // The largest picture (width x height) that a grid or overlay item of the HEIF file declares,
 // 0 when it has none. libheif (1.15) allocates such a picture at the size its data declares,
 // whatever size the picture's other boxes give, so this must be within bounds before libheif

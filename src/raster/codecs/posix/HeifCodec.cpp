@@ -53,8 +53,9 @@ struct Primary {
     // The largest picture a grid or overlay item of the file declares (libheif allocates that
     // much when it decodes it, whatever the picture's size says).
     int64_t declaredCanvas = 0;
-    // The stored size before cropping, and how a picture coded in one piece is coded (nothing
-    // for grids, overlays and files whose configuration cannot be read).
+    // The coded size before cropping (ispe, as libheif reports it), and how a picture coded in
+    // one piece is coded (nothing for grids, overlays and files whose configuration cannot be
+    // read).
     int32_t codedWidth = 0, codedHeight = 0;
     bool deep = false; // more than 8 bits
     size_t fileBytes = 0;
@@ -84,8 +85,7 @@ int64_t TenthsPerCodedPixel(const HeifCoding& coding, bool deep, bool alpha) {
 }
 
 // What decoding the picture whole takes, in bytes: for a picture coded in one piece the
-// estimate above from its coded size (the stored size before cropping) and the file's size, for
-// anything else
+// estimate above from its coded size (before cropping) and the file's size; for anything else
 // libheif pastes together (a grid it decodes whole, an overlay) 5 bytes a pixel of the largest
 // canvas the file declares, as for the pixel limit.
 int64_t WholeDecodeBytes(const Primary& p) {
@@ -137,6 +137,15 @@ Primary Open(std::span<const uint8_t> data, const DecodeOptions& options) {
     // can race another to it.
     static const bool initialised = heif_init(nullptr).code == heif_error_Ok;
     if (!initialised) throw Error("HEIF-Fehler: libheif lässt sich nicht einrichten");
+    // libheif copies the data of each item when it opens the file, while the file is in memory
+    // too; with a budget, a file for which that alone is too much is not given to libheif.
+    if (options.DecoderMemory > 0) {
+        const int64_t opening = static_cast<int64_t>(data.size()) + LargestItemBytes(data);
+        if (opening > options.DecoderMemory)
+            throw Error("HEIF-Fehler: die Datei braucht zum Öffnen " +
+                        std::to_string(opening >> 20) + " MiB, mehr als die " +
+                        std::to_string(options.DecoderMemory >> 20) + " MiB, die dafür da sind");
+    }
     Primary p;
     p.context.reset(heif_context_alloc());
     if (!p.context) throw Error("HEIF-Fehler: zu wenig Speicher");
@@ -511,11 +520,13 @@ ImageInfo HeifCodec::decodedSize(const ImageInfo& full, int32_t minWidth, int32_
 
 ImageInfo HeifCodec::probe(std::span<const uint8_t> data, const DecodeOptions& options) const {
     const Primary p = Open(data, options);
+    // libheif has read every item once; until the picture is decoded the file can go.
+    if (options.Consumed) options.Consumed(data.size());
     return ImageInfo{p.width, p.height};
 }
 
 PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
-    const Primary p = Open(data, options);
+    Primary p = Open(data, options);
     const ImageInfo size = BoxScaledSize({p.width, p.height}, options.MinWidth, options.MinHeight);
     ProgressReporter progress(options, size.Width, size.Height);
     if (p.grid) {
@@ -536,9 +547,8 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
         }
         // A colour matrix this codec does not convert: libheif decodes it, within its own
         // estimate.
-        Primary& whole = const_cast<Primary&>(p);
-        whole.hevc.reset();
-        CheckWholeDecode(whole, options.MaxPixels, options.DecoderMemory);
+        p.hevc.reset();
+        CheckWholeDecode(p, options.MaxPixels, options.DecoderMemory);
     }
     ProgressRelay relay{&progress, 0, nullptr};
 
