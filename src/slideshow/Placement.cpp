@@ -265,6 +265,11 @@ void TSlideShowThread::PrepareNext() {
     FPrefetch->Prepare(FPictures[next]);
 }
 
+void TSlideShowThread::PrepareFirst() {
+    if (!FPrefetch || FPictures.empty()) return;
+    FPrefetch->Prepare(FPictures[static_cast<size_t>(FPictureIndex)]);
+}
+
 void TSlideShowThread::EnableDecodeAhead(bool on) {
     FDecodeAhead = on;
 }
