@@ -69,7 +69,8 @@ void TSlideShowThread::Compose(int32_t bw, int32_t bh, PreparedPicture* prepared
         if (prepared->Failure) std::rethrow_exception(prepared->Failure);
         if (prepared->Composed && prepared->Composition.Width() == bw &&
             prepared->Composition.Height() == bh) {
-            FComposition.Assign(prepared->Composition);
+            // The prepared picture is dropped right after: its pixels are taken, not copied.
+            FComposition.TakeOver(prepared->Composition);
             FWeights.swap(prepared->Weights);
             FWeightsReady = true;
             return;
