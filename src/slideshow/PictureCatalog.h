@@ -90,7 +90,7 @@ private:
     void StartBackground(bool rescan);
     void NoteLoadedRecords();
 
-    std::string FRoot; // the folder with '/' at the end
+    std::string FRoot; // the folder with the path delimiter at the end
     bool FSortFresh;
     std::unique_ptr<PictureIndex> FIndex;
     TFolderRecords FRecords;

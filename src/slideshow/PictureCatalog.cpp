@@ -2,15 +2,11 @@
 
 #include "platform/Clock.h"
 #include "slideshow/Discovery.h"
+#include "slideshow/IndexFiles.h"
 #include "util/StrUtilsEx.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace lumadeck {
 
@@ -48,12 +44,6 @@ uint64_t Fingerprint(const std::vector<std::string>& list) {
     return h;
 }
 
-// The rescan gives way to everything else on the machine.
-void LowestThreadPriority() {
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-    (void)setpriority(PRIO_PROCESS, tid, 19);
-}
-
 } // namespace
 
 PictureCatalog::PictureCatalog(const std::string& folder, const std::string& indexFolder,
@@ -62,7 +52,7 @@ PictureCatalog::PictureCatalog(const std::string& folder, const std::string& ind
     FRoot = folder;
     AddBackslash(FRoot);
     // A relative folder names different trees from different working folders.
-    if (FRoot.empty() || FRoot[0] != '/' || indexFolder.empty()) return;
+    if (!IsAbsolutePath(FRoot) || indexFolder.empty()) return;
     FIndex = PictureIndex::Open(indexFolder);
     if (FIndex) FIndex->SetStop(FQuit.get());
 }
@@ -244,8 +234,8 @@ void PictureCatalog::StartBackground(bool rescan) {
 }
 
 void PictureCatalog::Background(bool rescan) {
-    pthread_setname_np(pthread_self(), "lumadeck-index");
-    LowestThreadPriority();
+    // The rescan gives way to everything else on the machine.
+    MakeIndexThread("lumadeck-index");
     try {
         if (!rescan) {
             // Storing what the scan listed; a walk cut short is stored as far as it got.
@@ -319,7 +309,7 @@ void PictureCatalog::LookAtFolders() {
     try {
         for (size_t t = 1; t < kLooksAtOnce && t * 64 < looks.size(); ++t) {
             lookers.emplace_back([&look] {
-                LowestThreadPriority();
+                MakeIndexThread("lumadeck-look");
                 look();
             });
         }
