@@ -57,8 +57,9 @@ int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::s
 int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name);
 
 // Names what the order of SortPicturesByName depends on (the user's collation and character
-// classes, the C library): a list sorted under the same identity is sorted now. POSIX only,
-// for the picture index (posix/CollationKey.cpp).
+// classes, the C library; on Windows the user's locale and the version of its sorting tables): a
+// list sorted under the same identity is sorted now. For the picture index
+// (posix/, win32/ CollationKey.cpp).
 std::string CollationIdentity();
 
 } // namespace lumadeck

@@ -192,7 +192,8 @@ bool PictureIndex::Rebuild() {
     for (const char* suffix : {"", "-wal", "-shm"})
         RemoveFile(FPath + suffix);
     bool damaged = false;
-    const bool made = Connect(damaged);
+    // A file that stays (Windows removes no file still open) would be opened again as it is.
+    const bool made = !FileExists(FPath) && Connect(damaged);
     // Without the shared lock again, another process could remove the database under this one.
     if (!FLock->Lock(IndexLockFile::Kind::Shared)) {
         Disconnect();
@@ -381,49 +382,54 @@ bool PictureIndex::LoadList(const std::string& root, std::vector<std::string>& p
     sorted = false;
     if (FDb == nullptr || !IsFolderPath(root)) return false;
     FWaitMs = kReadWaitMs;
-    std::string hashes;
-    {
-        Statement s(FDb, "SELECT parts, fingerprint, sorted, collation FROM roots WHERE path = ?1");
-        if (!s.Ok()) return Failed(s.Rc());
-        s.Blob(1, root);
-        const int rc = s.Step();
-        if (rc == SQLITE_DONE) return false;
-        if (rc != SQLITE_ROW) return Failed(rc);
-        fingerprint = static_cast<uint64_t>(s.ColumnInt(1));
-        hashes = s.ColumnBlob(0);
-        if (!collation.empty() && s.ColumnBlob(3) == collation && !s.ColumnBlob(2).empty()) {
-            hashes = s.ColumnBlob(2);
-            sorted = true;
-        }
-    }
-    if (hashes.empty() || hashes.size() % 8 != 0) {
-        sorted = false;
-        return false;
-    }
     const size_t before = pictures.size();
-    pictures.reserve(before + hashes.size() / 8 * (kPartEndBits + 1)); // about as many
-    Statement part(FDb, "SELECT pictures FROM parts WHERE root = ?1 AND hash = ?2");
-    if (!part.Ok()) return Failed(part.Rc());
-    for (const uint64_t hash : ReadPartHashes(hashes)) {
-        part.Blob(1, root);
-        part.Int(2, static_cast<int64_t>(hash));
-        const int rc = part.Step();
-        const auto* paths =
-            rc == SQLITE_ROW ? static_cast<const char*>(sqlite3_column_blob(*part, 0)) : nullptr;
-        const int bytes = rc == SQLITE_ROW ? sqlite3_column_bytes(*part, 0) : 0;
-        const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 0;
-        // A part that is missing or not what its hash says: the index is damaged.
-        const bool whole = paths != nullptr && size > 0 && paths[size - 1] == '\0' &&
-                           HashBytes(paths, size) == hash;
-        if (whole) AppendPart(root, paths, size, pictures);
-        sqlite3_reset(*part);
-        if (rc != SQLITE_ROW || !whole) {
-            pictures.resize(before);
-            sorted = false;
-            return Failed(rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
+    // SQLITE_OK with the list read, SQLITE_DONE when there is none, or the error. The
+    // statements end before a failure is handled: a connection closes its file only once they
+    // have (and Windows removes no open file).
+    auto read = [&]() -> int {
+        std::string hashes;
+        {
+            Statement s(FDb,
+                        "SELECT parts, fingerprint, sorted, collation FROM roots WHERE path = ?1");
+            if (!s.Ok()) return s.Rc();
+            s.Blob(1, root);
+            const int rc = s.Step();
+            if (rc != SQLITE_ROW) return rc;
+            fingerprint = static_cast<uint64_t>(s.ColumnInt(1));
+            hashes = s.ColumnBlob(0);
+            if (!collation.empty() && s.ColumnBlob(3) == collation && !s.ColumnBlob(2).empty()) {
+                hashes = s.ColumnBlob(2);
+                sorted = true;
+            }
         }
-    }
-    return true;
+        if (hashes.empty() || hashes.size() % 8 != 0) return SQLITE_DONE;
+        pictures.reserve(before + hashes.size() / 8 * (kPartEndBits + 1)); // about as many
+        Statement part(FDb, "SELECT pictures FROM parts WHERE root = ?1 AND hash = ?2");
+        if (!part.Ok()) return part.Rc();
+        for (const uint64_t hash : ReadPartHashes(hashes)) {
+            part.Blob(1, root);
+            part.Int(2, static_cast<int64_t>(hash));
+            const int rc = part.Step();
+            const auto* paths = rc == SQLITE_ROW
+                                    ? static_cast<const char*>(sqlite3_column_blob(*part, 0))
+                                    : nullptr;
+            const int bytes = rc == SQLITE_ROW ? sqlite3_column_bytes(*part, 0) : 0;
+            const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 0;
+            // A part that is missing or not what its hash says: the index is damaged.
+            const bool whole = paths != nullptr && size > 0 && paths[size - 1] == '\0' &&
+                               HashBytes(paths, size) == hash;
+            if (whole) AppendPart(root, paths, size, pictures);
+            sqlite3_reset(*part);
+            if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+            if (!whole) return SQLITE_CORRUPT;
+        }
+        return SQLITE_OK;
+    };
+    const int rc = read();
+    if (rc == SQLITE_OK) return true;
+    pictures.resize(before);
+    sorted = false;
+    return rc == SQLITE_DONE ? false : Failed(rc);
 }
 
 bool PictureIndex::StoreList(const TRootList& list) {
@@ -486,25 +492,28 @@ bool PictureIndex::Load(const std::string& root, TFolderRecords& records) {
     records.clear();
     if (FDb == nullptr || !IsFolderPath(root)) return false;
     FWaitMs = kReadWaitMs;
-    Statement s(FDb, "SELECT path, device, inode, modified, entries FROM folders "
-                     "WHERE path >= ?1 AND path < ?2");
-    if (!s.Ok()) return Failed(s.Rc());
-    s.Blob(1, root);
-    s.Blob(2, PastPrefix(root));
-    int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) {
-        TFolderRecord r;
-        r.Identity.Device = static_cast<uint64_t>(s.ColumnInt(1));
-        r.Identity.Inode = static_cast<uint64_t>(s.ColumnInt(2));
-        r.ModifiedNs = s.ColumnInt(3);
-        r.Entries = s.ColumnBlob(4);
-        records.emplace(s.ColumnBlob(0), std::move(r));
-    }
-    if (rc != SQLITE_DONE) {
-        records.clear();
-        return Failed(rc);
-    }
-    return true;
+    // The statement ends before a failure is handled (see LoadList).
+    auto read = [&]() -> int {
+        Statement s(FDb, "SELECT path, device, inode, modified, entries FROM folders "
+                         "WHERE path >= ?1 AND path < ?2");
+        if (!s.Ok()) return s.Rc();
+        s.Blob(1, root);
+        s.Blob(2, PastPrefix(root));
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW) {
+            TFolderRecord r;
+            r.Identity.Device = static_cast<uint64_t>(s.ColumnInt(1));
+            r.Identity.Inode = static_cast<uint64_t>(s.ColumnInt(2));
+            r.ModifiedNs = s.ColumnInt(3);
+            r.Entries = s.ColumnBlob(4);
+            records.emplace(s.ColumnBlob(0), std::move(r));
+        }
+        return rc;
+    };
+    const int rc = read();
+    if (rc == SQLITE_DONE) return true;
+    records.clear();
+    return Failed(rc);
 }
 
 bool PictureIndex::Store(const std::vector<std::pair<std::string, TFolderRecord>>& records,
