@@ -260,6 +260,112 @@ TEST_F(IndexFixture, TheStoredListIsTheScanAndARescanListsOnlyChangedFolders) {
     EXPECT_EQ(StartList(Tree, Index), Scan(Tree));
 }
 
+// The list in name order that the index holds for root under this system's collation.
+std::vector<std::string> StoredNameOrder(const std::string& index, const std::string& root) {
+    auto reader = PictureIndex::Open(index);
+    std::vector<std::string> list;
+    uint64_t print = 0;
+    bool sorted = false;
+    if (reader == nullptr || !reader->LoadList(root, list, print, CollationIdentity(), sorted) ||
+        !sorted)
+        list.clear();
+    return list;
+}
+
+// After a rescan has walked the stored tree, the next ones patch the list they hold: they list
+// only the trees below the folders that changed, and give the list (and name order) of a scan.
+TEST_F(IndexFixture, ALaterRescanPatchesTheHeldListWhereFoldersChanged) {
+    struct Change {
+        const char* Name;
+        std::function<void()> Make;
+        bool Patched; // false: the change makes the whole stored tree be walked
+    };
+    // Each change leaves the folders it touched settled, so that later rescans see them as
+    // they are (a folder changed within the last seconds is listed again every time).
+    auto settle = [&](std::initializer_list<const char*> folders) {
+        for (const char* f : folders)
+            Age(Tree + f, 600);
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, true},
+        {"a picture added deep down",
+         [&] {
+             WriteFile(Tree + "/f1/deep/er/y.jpg", "y");
+             settle({"/f1/deep/er"});
+         },
+         true},
+        {"a picture removed",
+         [&] {
+             fs::remove(Tree + "/f3/p1.gif");
+             settle({"/f3"});
+         },
+         true},
+        {"a folder added",
+         [&] {
+             MakeFolders(Tree + "/f4/new");
+             WriteFile(Tree + "/f4/new/n.jpg", "n");
+             WriteFile(Tree + "/f4/new/m.gif", "m");
+             settle({"/f4", "/f4/new"});
+         },
+         true},
+        {"a folder removed",
+         [&] {
+             fs::remove_all(Tree + "/f1/deep");
+             settle({"/f1"});
+         },
+         true},
+        {"the root and two folders",
+         [&] {
+             WriteFile(Tree + "/top.jpg", "t");
+             WriteFile(Tree + "/f0/a.jpg", "a");
+             WriteFile(Tree + "/f5/z.gif", "z");
+             settle({"", "/f0", "/f5"});
+         },
+         true},
+        // The folder was entered below f4; met below f2 now, a patch could enter it twice.
+        {"a folder moved",
+         [&] {
+             fs::rename(Tree + "/f4/new", Tree + "/f2/moved");
+             settle({"/f2", "/f4", "/f2/moved"});
+         },
+         false},
+        {"a picture added after the move",
+         [&] {
+             WriteFile(Tree + "/f2/moved/o.jpg", "o");
+             settle({"/f2/moved"});
+         },
+         true},
+    };
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "name order" : "scan order");
+        fs::remove_all(Tree);
+        fs::remove_all(Dir / "cache");
+        MakeTree(Tree, 6, 4);
+        MakeFolders(Tree + "/f1/deep/er");
+        WriteFile(Tree + "/f1/deep/er/x.bmp", "x");
+        AgeTree(Tree);
+        StartList(Tree, Index);
+        PictureCatalog catalog(Tree, Index, sorted);
+        std::vector<std::string> list;
+        ASSERT_TRUE(catalog.Load(list));
+        catalog.WaitForBackground(); // its rescan walked the stored tree
+        EXPECT_FALSE(catalog.LastRescanPatched());
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.Name);
+            change.Make();
+            const auto scanned = Scan(Tree);
+            EXPECT_EQ(catalog.RescanNow(), scanned);
+            EXPECT_EQ(catalog.LastRescanPatched(), change.Patched);
+            if (sorted && std::string(change.Name) != "nothing") {
+                auto names = scanned;
+                SortPicturesByName(names);
+                EXPECT_EQ(StoredNameOrder(Index, Tree + Sep("/")), names);
+            }
+        }
+        EXPECT_EQ(StartList(Tree, Index), Scan(Tree));
+    }
+}
+
 TEST_F(IndexFixture, AFolderThatCannotBeReachedKeepsItsPictures) {
     MakeTree(Tree, 3, 2);
     AgeTree(Tree);
