@@ -26,8 +26,8 @@ bool FileExists(const std::string& path);
 // Removes the file at path; a missing file is no failure.
 void RemoveFile(const std::string& path);
 
-// Lowers the calling thread's priority to the system's lowest (the index's background work
-// gives way to everything else) and names it.
+// Names the calling thread and lowers its priority to the system's lowest (the index's
+// background work gives way to everything else, the slideshow's worker included).
 void MakeIndexThread(const char* name);
 
 // A lock file that every process using the index holds shared, and one process at a time
@@ -52,6 +52,8 @@ public:
     bool TryLock(Kind kind);
 
 private:
+    bool Change(Kind kind, bool wait);
+    // Takes a lock of kind, dropping one held before (posix/, win32/).
     bool Take(Kind kind, bool wait);
     void Release(); // and FHeld false
 

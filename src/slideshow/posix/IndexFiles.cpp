@@ -1,5 +1,6 @@
 #include "slideshow/IndexFiles.h"
 
+#include "platform/WorkerThread.h"
 #include "slideshow/PictureIndex.h"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -61,7 +61,7 @@ void RemoveFile(const std::string& path) {
 }
 
 void MakeIndexThread(const char* name) {
-    pthread_setname_np(pthread_self(), name);
+    MakeBackgroundThread(name);
     // On Linux the nice value of the calling thread alone.
     const auto tid = static_cast<id_t>(syscall(SYS_gettid));
     (void)setpriority(PRIO_PROCESS, tid, 19);

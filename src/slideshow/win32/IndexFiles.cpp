@@ -3,6 +3,7 @@
 // is its volume serial number and file index.
 #include "slideshow/IndexFiles.h"
 
+#include "platform/WorkerThread.h"
 #include "slideshow/PictureIndex.h"
 #include "util/win32/WideText.h"
 
@@ -81,13 +82,7 @@ void RemoveFile(const std::string& path) {
 }
 
 void MakeIndexThread(const char* name) {
-    // SetThreadDescription came with Windows 10; looked up so that older systems still start.
-    using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    if (const HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
-        const auto describe = reinterpret_cast<SetThreadDescriptionFn>(
-            reinterpret_cast<void (*)()>(GetProcAddress(kernel, "SetThreadDescription")));
-        if (describe != nullptr) describe(GetCurrentThread(), WideFromUtf8(name).c_str());
-    }
+    MakeBackgroundThread(name);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
 }
 
