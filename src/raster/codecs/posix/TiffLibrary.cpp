@@ -55,20 +55,16 @@ TIFF* TIFFClientOpenExt(const char* name, const char* mode, thandle_t handle,
                                                    size, map, unmap, options);
 }
 
-int TIFFGetField(TIFF* tiff, uint32_t tag, ...) {
-    auto* get = LUMADECK_FN_REAL(TIFFVGetField, 3);
-    va_list arguments;
-    va_start(arguments, tag);
-    const int found = get(tiff, tag, arguments);
-    va_end(arguments);
-    return found;
-}
+// The variadic getters go to their va_list twins in the library.
+#define LUMADECK_TIFF_GETTER(name, listName)                                                       \
+    int name(TIFF* tiff, uint32_t tag, ...) {                                                      \
+        auto* get = LUMADECK_FN_REAL(listName, 3);                                                 \
+        va_list arguments;                                                                         \
+        va_start(arguments, tag);                                                                  \
+        const int found = get(tiff, tag, arguments);                                               \
+        va_end(arguments);                                                                         \
+        return found;                                                                              \
+    }
 
-int TIFFGetFieldDefaulted(TIFF* tiff, uint32_t tag, ...) {
-    auto* get = LUMADECK_FN_REAL(TIFFVGetFieldDefaulted, 3);
-    va_list arguments;
-    va_start(arguments, tag);
-    const int found = get(tiff, tag, arguments);
-    va_end(arguments);
-    return found;
-}
+LUMADECK_TIFF_GETTER(TIFFGetField, TIFFVGetField)
+LUMADECK_TIFF_GETTER(TIFFGetFieldDefaulted, TIFFVGetFieldDefaulted)
