@@ -16,8 +16,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no binary names them: xdg-open for Help and the links, Qt's X11
-# platform plugin for every window.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, qt6-qpa-plugins")
+# platform plugin for every window, the codec libraries opened on their format's first picture.
+list(JOIN LUMADECK_CODEC_PACKAGES ", " codec_packages)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, qt6-qpa-plugins, ${codec_packages}")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland, xscreensaver | mate-screensaver | xsecurelock")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

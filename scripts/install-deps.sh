@@ -22,6 +22,9 @@ PACKAGES=(
   xdg-utils
   # the Windows build: MinGW-w64 (posix threads), and Wine to run its tests
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  # SQLite for the Windows build, made from Debian's source package (scripts/fetch-sqlite.sh):
+  # unpacked by dpkg-source, joined into one file by its own make rules and Tcl scripts
+  dpkg-dev make tcl
   # the Windows help file Lumadeck.chm (Free Pascal's CHM compiler, chmcmd)
   fp-utils
   # the Windows installer (makensis)

@@ -11,7 +11,9 @@
 //               sorted order, and its ratio to the cold start
 //   rescan      the background rescan with 0 %, 1 % and 10 % of the folders changed, handing
 //               its list over in scan order (random) and in name order (sorted), and once
-//               more at 1 % with a folder look costing 200 µs
+//               more at 1 % with a folder look costing 200 µs; each says whether it patched
+//               the list of the rescan before (the first rescan of a start walks the stored
+//               tree, and runs while the catalog loads, before these)
 // The goals: warm start at most 300 ms at 1,000,000 files and at most 1/20 of the cold start;
 // a rescan proportional to the folders changed.
 #include "platform/FolderListing.h"
@@ -147,6 +149,11 @@ double ProcessCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// Whether a rescan patched the list of the one before or walked the whole stored tree.
+const char* HowRescanned(const PictureCatalog& catalog) {
+    return catalog.LastRescanPatched() ? "patched" : "walked the stored tree";
+}
+
 double Rescan(PictureCatalog& catalog, size_t& count, double& cpu) {
     const auto start = Steady::now();
     const double cpuStart = ProcessCpuSeconds();
@@ -207,15 +214,16 @@ void RunTree(const fs::path& base, long files, long openMs, long statUs) {
         double cpu = 0;
         const double none = Rescan(catalog, count, cpu);
         std::printf("rescan (%s), nothing changed:    %9.1f ms  (CPU %.1f ms; %zu folders "
-                    "listed)\n",
-                    order, none * 1e3, cpu * 1e3, catalog.FoldersListed());
+                    "listed; %s)\n",
+                    order, none * 1e3, cpu * 1e3, catalog.FoldersListed(), HowRescanned(catalog));
         for (const int percent : {1, 10}) {
             const size_t n = folders.size() * static_cast<size_t>(percent) / 100;
             ChangeFolders(folders, n, gen, settled, ++round);
             const double t = Rescan(catalog, count, cpu);
             std::printf("rescan (%s), %2d %% changed (%5zu): %9.1f ms  (CPU %.1f ms; %zu folders "
-                        "listed, %zu pictures)\n",
-                        order, percent, n, t * 1e3, cpu * 1e3, catalog.FoldersListed(), count);
+                        "listed, %zu pictures; %s)\n",
+                        order, percent, n, t * 1e3, cpu * 1e3, catalog.FoldersListed(), count,
+                        HowRescanned(catalog));
         }
     }
     latency.PerFolderStat = std::chrono::microseconds(200);
@@ -229,8 +237,8 @@ void RunTree(const fs::path& base, long files, long openMs, long statUs) {
         double cpu = 0;
         const double slowStat = Rescan(catalog, count, cpu);
         std::printf("rescan, 1 %% changed, 200 us per folder look: %9.1f ms  (CPU %.1f ms; %zu "
-                    "folders listed)\n",
-                    slowStat * 1e3, cpu * 1e3, catalog.FoldersListed());
+                    "folders listed; %s)\n",
+                    slowStat * 1e3, cpu * 1e3, catalog.FoldersListed(), HowRescanned(catalog));
     }
     SetFolderListingLatency({});
     fs::remove_all(root);

@@ -11,7 +11,9 @@
 //
 // Each figure is the median (and the minimum) of several runs. The centre pixel is polled
 // every millisecond or so; the full-screen figures of part 2 poll whole screenshots and carry
-// a few milliseconds of polling resolution.
+// a few milliseconds of polling resolution. Part 1 also gives the CPU time each program has
+// used (all its threads, from the kernel's schedstat) when its picture is seen: on a busy
+// machine that figure moves much less than the wall-clock one.
 //
 // Usage: bench_startup [runs (default 7)] [--compare-only]
 #include "E2eSupport.h"
@@ -109,14 +111,35 @@ double Ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-// Polls the centre pixel until it shows the picture; -1 after 60 s.
-double WaitForCentre(const XServer& x, Clock::time_point start) {
+// The CPU time all threads of a process have used so far, in milliseconds (-1 when it cannot
+// be read).
+double CpuMs(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    double ns = 0;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        double running = 0;
+        if (in >> running) ns += running, any = true;
+    }
+    return any ? ns / 1e6 : -1;
+}
+
+struct Run {
+    double Wall = -1; // ms from exec to the picture at the centre; -1: not seen
+    double Cpu = -1;  // ms of CPU the program had used by then
+};
+
+// Polls the centre pixel until it shows the picture; not seen after 60 s.
+Run WaitForCentre(const XServer& x, pid_t pid, Clock::time_point start) {
     const int cx = x.Width() / 2, cy = x.Height() / 2;
     while (Ms(start) < 60000) {
-        if (Close(PixelAt(x.Dpy(), x.Root(), cx, cy), PictureRgb, 16)) return Ms(start);
+        if (Close(PixelAt(x.Dpy(), x.Root(), cx, cy), PictureRgb, 16))
+            return Run{Ms(start), CpuMs(pid)};
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    return -1;
+    return {};
 }
 
 // Starts a program on the display with nothing from this process's environment but the
@@ -154,23 +177,23 @@ std::string LumadeckProgram() {
     return other && *other ? other : LUMADECK_EXECUTABLE;
 }
 
-double RunLumadeckOnce(const XServer& x, const std::string& home) {
+Run RunLumadeckOnce(const XServer& x, const std::string& home) {
     ClearRoot(x);
     const auto start = Clock::now();
     pid_t pid = StartProgram(x, home, {LumadeckProgram(), "/s"});
-    double t = pid > 0 ? WaitForCentre(x, start) : -1;
+    Run r = pid > 0 ? WaitForCentre(x, pid, start) : Run{};
     EndProgram(pid);
-    return t;
+    return r;
 }
 
-double RunFehOnce(const XServer& x, const std::string& home, const std::string& folder) {
+Run RunFehOnce(const XServer& x, const std::string& home, const std::string& folder) {
     ClearRoot(x);
     const auto start = Clock::now();
     pid_t pid =
         StartProgram(x, home, {"feh", "--fullscreen", "--hide-pointer", "--no-menus", folder});
-    double t = pid > 0 ? WaitForCentre(x, start) : -1;
+    Run r = pid > 0 ? WaitForCentre(x, pid, start) : Run{};
     EndProgram(pid);
-    return t;
+    return r;
 }
 
 struct Figures {
@@ -221,15 +244,22 @@ void CompareWithFeh(int runs, int w, int h, double goal) {
     RunLumadeckOnce(x, home);
     const bool feh = HaveFeh();
     if (feh) RunFehOnce(x, home, folder);
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     for (int i = 0; i < runs; ++i) {
-        ours.push_back(RunLumadeckOnce(x, home));
-        if (feh) theirs.push_back(RunFehOnce(x, home, folder));
+        const Run a = RunLumadeckOnce(x, home);
+        ours.push_back(a.Wall);
+        oursCpu.push_back(a.Cpu);
+        if (!feh) continue;
+        const Run b = RunFehOnce(x, home, folder);
+        theirs.push_back(b.Wall);
+        theirsCpu.push_back(b.Cpu);
     }
     char label[128];
     std::snprintf(label, sizeof label, "lumadeck: exec -> centre pixel, %dx%d JPEGs", w, h);
     Figures a = Summarise(ours);
     Report(label, a);
+    Figures aCpu = Summarise(oursCpu);
+    Report("          CPU used by then", aCpu);
     if (!feh) {
         std::printf("feh is not installed: no reference figure\n");
         return;
@@ -237,13 +267,17 @@ void CompareWithFeh(int runs, int w, int h, double goal) {
     std::snprintf(label, sizeof label, "feh:      exec -> centre pixel, %dx%d JPEGs", w, h);
     Figures b = Summarise(theirs);
     Report(label, b);
+    Figures bCpu = Summarise(theirsCpu);
+    Report("          CPU used by then", bCpu);
     if (a.Runs && b.Runs) {
         std::printf("%-56s %.2f (goal <= %.1f)\n", "ratio lumadeck / feh (medians)",
                     a.Median / b.Median, goal);
         // On a busy machine the medians carry other programs' load; the minima show each
-        // program's own cost more nearly.
+        // program's own cost more nearly, and the CPU times more nearly still.
         std::printf("%-56s %.2f\n", "ratio lumadeck / feh (minima)", a.Min / b.Min);
     }
+    if (aCpu.Runs && bCpu.Runs)
+        std::printf("%-56s %.2f\n", "ratio of the CPU times (medians)", aCpu.Median / bCpu.Median);
 }
 
 struct Times {

@@ -86,6 +86,18 @@ void TBitmap::Assign(const TBitmap& source) {
     Changed();
 }
 
+void TBitmap::TakeOver(TBitmap& source) {
+    if (&source == this) return;
+    FPixels = std::move(source.FPixels);
+    FWidth = source.FWidth;
+    FHeight = source.FHeight;
+    source.FPixels = {};
+    source.FWidth = 0;
+    source.FHeight = 0;
+    Changed();
+    source.Changed();
+}
+
 void TBitmap::Assign(const PixelImage& image) {
     const int32_t w = std::max(image.Width, 0), h = std::max(image.Height, 0);
     CheckSize(w, h);

@@ -63,6 +63,9 @@ public:
     void Assign(const TBitmap& source);
     // Becomes the decoded picture: its size, transparent pixels (alpha 0) white.
     void Assign(const PixelImage& image);
+    // Becomes what source was (size and pixels) without copying them, and source an empty
+    // bitmap; fires OnChange of both. Taking itself does nothing.
+    void TakeOver(TBitmap& source);
 
     lumadeck::Canvas& Canvas() { return FCanvas; }
     const lumadeck::Canvas& Canvas() const { return FCanvas; }

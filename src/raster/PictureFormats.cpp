@@ -4,6 +4,7 @@
 #include "raster/codecs/GifCodec.h"
 #include "raster/codecs/JpegCodec.h"
 #include "util/AsciiCase.h"
+#include "util/PathDelim.h"
 #ifndef _WIN32
 #include "raster/codecs/HeifCodec.h"
 #include "raster/codecs/JxlCodec.h"
@@ -12,6 +13,7 @@
 #include "raster/codecs/WebpCodec.h"
 #endif
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -84,10 +86,12 @@ bool IsListedPictureFile(std::string_view fileName) {
 }
 
 std::string PictureFileExtension(std::string_view fileName) {
-    const size_t slash = fileName.rfind('/');
+    // The extension belongs to the file's own name, never to a folder above it ('/' separates
+    // folders on Windows too).
+    const size_t nameStart =
+        std::max(fileName.rfind('/') + 1, fileName.find_last_of(PathSeparators) + 1);
     const size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-        return {};
+    if (dot == std::string_view::npos || dot < nameStart) return {};
     return LowerAscii(fileName.substr(dot + 1));
 }
 

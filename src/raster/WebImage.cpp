@@ -3,6 +3,7 @@
 #include "raster/PictureFile.h"
 #include "raster/PictureFormats.h"
 #include "raster/PictureGraphics.h"
+#include "raster/codecs/CodecLibraries.h"
 #include "raster/codecs/GifCodec.h"
 #include "raster/codecs/JpegCodec.h"
 #include "raster/codecs/SystemPictureFormats.h"
@@ -39,6 +40,7 @@ void TPicture::LoadFromFile(const std::string& FileName) {
     const std::string extension = PictureFileExtension(FileName);
     const ImageCodec* codec = FindPictureFormat(extension);
     if (codec == nullptr) throw Error("Unbekannte Bilddateierweiterung (." + extension + ")");
+    RequireCodecLibrary(*codec);
     // The format is checked on the first bytes before the file is read.
     auto file = std::make_shared<PictureFile>(FileName);
     if (!codec->sniff(file->Head()))

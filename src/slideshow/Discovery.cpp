@@ -136,6 +136,34 @@ uint64_t PathHash(const std::string& s) {
 
 } // namespace
 
+namespace {
+
+// kept (in the order of SortPicturesByName) with added merged in, in that order. Each new name
+// goes where halving the kept list puts it: a few keys per new name instead of one per name of
+// the list.
+std::vector<std::string> MergeIntoSorted(std::vector<std::string>& kept,
+                                         std::vector<std::string>& added) {
+    SortPicturesByName(added);
+    std::vector<std::string> sorted;
+    sorted.reserve(kept.size() + added.size());
+    size_t from = 0;
+    for (std::string& path : added) {
+        const std::wstring key = CollationKey(path);
+        const auto at =
+            std::partition_point(kept.begin() + static_cast<ptrdiff_t>(from), kept.end(),
+                                 [&](const std::string& p) { return !(key < CollationKey(p)); });
+        const auto to = static_cast<size_t>(at - kept.begin());
+        for (; from < to; ++from)
+            sorted.push_back(std::move(kept[from]));
+        sorted.push_back(std::move(path));
+    }
+    for (; from < kept.size(); ++from)
+        sorted.push_back(std::move(kept[from]));
+    return sorted;
+}
+
+} // namespace
+
 void ResortPictures(std::vector<std::string>& sorted, const std::vector<std::string>& current) {
     // Which of current the sorted list holds: by hash, with the names compared on a match.
     std::vector<std::pair<uint64_t, uint32_t>> byHash(current.size());
@@ -160,24 +188,37 @@ void ResortPictures(std::vector<std::string>& sorted, const std::vector<std::str
     for (size_t i = 0; i < current.size(); ++i) {
         if (!held[i]) added.push_back(current[i]);
     }
-    SortPicturesByName(added);
-    // Each new name goes where halving the kept list puts it: a few keys per new name
-    // instead of one per name of the list.
-    sorted.clear();
-    sorted.reserve(current.size());
-    size_t from = 0;
-    for (std::string& path : added) {
+    sorted = MergeIntoSorted(kept, added);
+}
+
+bool PatchSortedPictures(std::vector<std::string>& sorted, const std::vector<std::string>& removed,
+                         std::vector<std::string> added) {
+    std::vector<uint8_t> drop(removed.empty() ? 0 : sorted.size(), 0);
+    for (const std::string& path : removed) {
+        // Among the names that compare equal to it, the very path.
         const std::wstring key = CollationKey(path);
-        const auto at =
-            std::partition_point(kept.begin() + static_cast<ptrdiff_t>(from), kept.end(),
-                                 [&](const std::string& p) { return !(key < CollationKey(p)); });
-        const auto to = static_cast<size_t>(at - kept.begin());
-        for (; from < to; ++from)
-            sorted.push_back(std::move(kept[from]));
-        sorted.push_back(std::move(path));
+        auto at = std::partition_point(sorted.begin(), sorted.end(),
+                                       [&](const std::string& p) { return CollationKey(p) < key; });
+        for (;; ++at) {
+            if (at == sorted.end() || CollationKey(*at) != key) return false;
+            const auto i = static_cast<size_t>(at - sorted.begin());
+            if (!drop[i] && *at == path) {
+                drop[i] = 1;
+                break;
+            }
+        }
     }
-    for (; from < kept.size(); ++from)
-        sorted.push_back(std::move(kept[from]));
+    std::vector<std::string> kept;
+    if (removed.empty()) {
+        kept = std::move(sorted);
+    } else {
+        kept.reserve(sorted.size() - removed.size());
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            if (!drop[i]) kept.push_back(std::move(sorted[i]));
+        }
+    }
+    sorted = MergeIntoSorted(kept, added);
+    return true;
 }
 
 int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,

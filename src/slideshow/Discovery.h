@@ -47,6 +47,12 @@ void SortPicturesByName(std::vector<std::string>& pictures, const StopSignal* st
 // pictures added rather than with the list. Names that compare equal may come in either order.
 void ResortPictures(std::vector<std::string>& sorted, const std::vector<std::string>& current);
 
+// Makes sorted (a list in the order of SortPicturesByName) lose the pictures of removed and gain
+// those of added, in that order: the work grows with the changes (and a move of the list), not
+// with sorting it. False, with sorted as it was, when a picture of removed is not in it.
+bool PatchSortedPictures(std::vector<std::string>& sorted, const std::vector<std::string>& removed,
+                         std::vector<std::string> added);
+
 // Position of the first entry equal to name with letter case ignored (the comparison of
 // SortPicturesByName), or -1 (also when a stop comes first).
 int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::string& name,
@@ -57,8 +63,9 @@ int32_t FindPictureByName(const std::vector<std::string>& pictures, const std::s
 int32_t FindPictureInSortedList(const std::vector<std::string>& sorted, const std::string& name);
 
 // Names what the order of SortPicturesByName depends on (the user's collation and character
-// classes, the C library): a list sorted under the same identity is sorted now. POSIX only,
-// for the picture index (posix/CollationKey.cpp).
+// classes, the C library; on Windows the user's locale and the version of its sorting tables): a
+// list sorted under the same identity is sorted now. For the picture index
+// (posix/, win32/ CollationKey.cpp).
 std::string CollationIdentity();
 
 } // namespace lumadeck

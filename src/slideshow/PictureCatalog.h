@@ -66,19 +66,49 @@ public:
     void WaitForBackground(const StopSignal& stop);
 
     // Runs on the calling thread what a rescan in the background does: lists the folders that
-    // changed and stores them. Returns the rescanned list in scan order. For tests and
-    // measurements; not while the background works.
-    std::vector<std::string> RescanNow();
+    // changed and stores them. Returns the rescanned list in scan order (valid until the next
+    // rescan). For tests and measurements; not while the background works.
+    const std::vector<std::string>& RescanNow();
+
+    // Whether the last rescan patched the list of the walk before it (rather than walking the
+    // whole stored tree again), for tests and measurements.
+    bool LastRescanPatched() const { return FPatched; }
 
 private:
+    // A folder a walk entered: its path, its identity and the position of its first picture in
+    // the walk's list. The pictures of a folder and of everything below it are one run of the
+    // list from there, as the walk goes depth first.
+    struct TWalkFolder {
+        std::string Path;
+        TFolderIdentity Identity;
+        size_t Begin = 0;
+    };
+    // A walk's list in scan order and the folders it entered, in the order it entered them.
+    struct TWalk {
+        std::vector<std::string> Pictures;
+        std::vector<TWalkFolder> Folders;
+        bool MetAgain = false; // a folder was reached a second time (through a link)
+    };
+
     // One folder of a walk: its stored entries when it has not changed since (or cannot be
     // reached now), else a new listing, noted for storing.
     bool List(const std::string& path, TFolderIdentity& identity,
               std::vector<TFolderEntry>& entries, const StopSignal* stop);
-    void Walk(std::vector<std::string>& pictures, const StopSignal* stop);
-    // Stores the records listed so far; at the end of a complete walk also the removal of the
-    // folders it no longer met, and its list (unless the same list is stored already).
-    void Flush(bool walkComplete, const std::vector<std::string>* list,
+    void Walk(const std::string& root, TWalk& walk, const StopSignal* stop);
+    // The records loaded that the walk since NoteLoadedRecords did not visit.
+    std::vector<std::string> LeftBehind() const;
+    // A rescan that patches the held walk: lists again only the trees below the folders that
+    // changed and puts their lists in the place of the old ones. False, leaving the held walk
+    // alone, when it cannot (no walk held, links that reach a folder twice, a stop): then the
+    // whole stored tree is walked. gone: the folders no longer there.
+    bool PatchHeld(std::vector<std::string>& gone, bool& changed);
+    // Whether a folder of the held walk has changed since its record was made (as List sees it).
+    bool Changed(const std::string& path) const;
+    // FHeldSorted holds FHeld's list in name order.
+    void EnsureSorted();
+    // Stores the records listed so far; after a complete walk (gone not null) also the removal of
+    // the folders in gone, and its list (unless the same list is stored already).
+    void Flush(const std::vector<std::string>* gone, const std::vector<std::string>* list,
                const std::vector<std::string>* sorted, uint64_t fingerprint);
     void LoadRecords();
     // Looks at every stored folder (identity and modification time) before a rescan walks
@@ -90,7 +120,7 @@ private:
     void StartBackground(bool rescan);
     void NoteLoadedRecords();
 
-    std::string FRoot; // the folder with '/' at the end
+    std::string FRoot; // the folder with the path delimiter at the end
     bool FSortFresh;
     std::unique_ptr<PictureIndex> FIndex;
     TFolderRecords FRecords;
@@ -111,8 +141,14 @@ private:
     uint64_t FStoredPrint = 0;  // fingerprint of the list stored last
     bool FStoredSorted = false; // and whether it was stored in name order too
     bool FLoadedSorted = false;
-    std::vector<std::string> FRescanSorted; // the last rescan's list in name order
-    std::vector<std::string> FScanned;      // a complete scan's list, until it is stored
+    // The last complete walk (a scan or a rescan), held for the next rescan to patch, and its
+    // list in name order when made (FHeldSortedValid).
+    TWalk FHeld;
+    bool FHeldValid = false;
+    std::vector<std::string> FHeldSorted;
+    bool FHeldSortedValid = false;
+    uint64_t FHeldPrint = 0; // fingerprint of FHeld's list
+    bool FPatched = false;
     bool FScanComplete = false;
 
     std::unique_ptr<StopSignal> FQuit;

@@ -23,6 +23,7 @@ struct sqlite3;
 
 namespace lumadeck {
 
+class IndexLockFile;
 class StopSignal;
 
 // One folder as it was last listed. Entries holds the subfolders and pictures in listing
@@ -33,7 +34,7 @@ struct TFolderRecord {
     std::string Entries;
 };
 
-// Folder path (ending in '/') to its record.
+// Folder path (ending in the path delimiter) to its record.
 using TFolderRecords = std::unordered_map<std::string, TFolderRecord>;
 
 // Entries as stored: per entry one kind byte ('d' folder, 'p' picture), the name and a zero
@@ -43,7 +44,8 @@ std::string EncodeFolderEntries(const std::vector<TFolderEntry>& entries);
 bool DecodeFolderEntries(const std::string& encoded, std::vector<TFolderEntry>& entries);
 
 // ${XDG_CACHE_HOME:-$HOME/.cache}/lumadeck/ (XDG_CACHE_HOME only when absolute); empty when
-// neither gives an absolute folder.
+// neither gives an absolute folder. On Windows the Lumadeck folder in the user's local
+// application data. (posix/, win32/ IndexFiles.cpp)
 std::string DefaultPictureIndexFolder();
 
 class PictureIndex {
@@ -58,15 +60,15 @@ public:
     PictureIndex(const PictureIndex&) = delete;
     PictureIndex& operator=(const PictureIndex&) = delete;
 
-    // The picture list of the last complete walk over root (ending in '/') and its
+    // The picture list of the last complete walk over root (ending in the path delimiter) and its
     // fingerprint: in name order (sorted set) when collation is not empty and a list sorted
     // under that collation is stored, else in scan order. False when there is none or the
     // index cannot be read.
     bool LoadList(const std::string& root, std::vector<std::string>& pictures,
                   uint64_t& fingerprint, const std::string& collation, bool& sorted);
 
-    // The records of root (ending in '/') and every folder below it. False when the index
-    // cannot be read (the records are then empty).
+    // The records of root (ending in the path delimiter) and every folder below it. False when the
+    // index cannot be read (the records are then empty).
     bool Load(const std::string& root, TFolderRecords& records);
 
     // The list of a complete walk over Root (every path starts with Root), in scan order and
@@ -93,7 +95,7 @@ public:
     void SetStop(const StopSignal* stop) { FStop = stop; }
 
 private:
-    PictureIndex(std::string folder, int lockFd);
+    PictureIndex(std::string folder, std::unique_ptr<IndexLockFile> lock);
     bool Connect(bool& damaged);
     // Writes the parts of list that are not stored yet, removes those no list of its root uses
     // any more, and the root's row; inside Store's transaction.
@@ -114,10 +116,9 @@ private:
     std::string FPath;
     const StopSignal* FStop = nullptr;
     int FWaitMs = 0;
-    int FLockFd = -1;
+    std::unique_ptr<IndexLockFile> FLock;
     sqlite3* FDb = nullptr;
-    uint64_t FDevice = 0;
-    uint64_t FInode = 0;
+    TFolderIdentity FIdentity; // of the database file
 };
 
 } // namespace lumadeck

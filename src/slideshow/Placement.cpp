@@ -69,7 +69,8 @@ void TSlideShowThread::Compose(int32_t bw, int32_t bh, PreparedPicture* prepared
         if (prepared->Failure) std::rethrow_exception(prepared->Failure);
         if (prepared->Composed && prepared->Composition.Width() == bw &&
             prepared->Composition.Height() == bh) {
-            FComposition.Assign(prepared->Composition);
+            // The prepared picture is dropped right after: its pixels are taken, not copied.
+            FComposition.TakeOver(prepared->Composition);
             FWeights.swap(prepared->Weights);
             FWeightsReady = true;
             return;
@@ -264,6 +265,11 @@ void TSlideShowThread::PrepareNext() {
     size_t next = static_cast<size_t>(FPictureIndex) + 1;
     if (next >= FPictures.size()) next = 0;
     FPrefetch->Prepare(FPictures[next]);
+}
+
+void TSlideShowThread::PrepareFirst() {
+    if (!FPrefetch || FPictures.empty()) return;
+    FPrefetch->Prepare(FPictures[static_cast<size_t>(FPictureIndex)]);
 }
 
 void TSlideShowThread::EnableDecodeAhead(bool on) {

@@ -98,14 +98,24 @@ void TSlideShowThread::Execute() {
     FLastTick = FParts.TheClock->Now();
     FShownSinceClear = 0;
     FShownThisPass = 0;
-    PaintBackground();
     if (IsAlbum()) LayoutAlbumGrid();
-    // The banner only while a scan runs: a list the index holds is there at once.
+    // A list the index holds is there at once: the first picture is then decoded ahead while
+    // the background is painted. The banner only while a scan runs.
     const bool indexed = TakePicturesFromIndex();
-    const TRect banner = indexed ? TRect{} : ShowBanner();
-    if (!indexed) FindPictures(FShow.Folder);
-    OrderPictures();
-    if (!indexed) EraseBanner(banner);
+    if (indexed) {
+        OrderPictures();
+        if (!FPictures.empty()) {
+            StartDecodeAhead();
+            PrepareFirst();
+        }
+    }
+    PaintBackground();
+    if (!indexed) {
+        const TRect banner = ShowBanner();
+        FindPictures(FShow.Folder);
+        OrderPictures();
+        EraseBanner(banner);
+    }
     if (FPictures.empty()) {
         // Asked for even after a stop during the scan; the bridge cancels it when the program
         // is ending.

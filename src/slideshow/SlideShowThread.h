@@ -250,6 +250,9 @@ private:
     void GiveUpDecodesAtStop(TWebImage& loader) const;
     // Starts decoding the picture after FPictureIndex ahead.
     void PrepareNext();
+    // Starts decoding the picture at FPictureIndex ahead (the first one, while the background
+    // is painted).
+    void PrepareFirst();
 
     Parts FParts;
     size_t FFailedInARow = 0; // pictures in a row that ShowPicture could not put up

@@ -27,17 +27,21 @@ TOptionsDialog::TOptionsDialog(TOptionsView& view) : FView(view) {
 }
 
 void TOptionsDialog::FormShow() {
-    ApplyGermanCaptions(FView);
-    // "Lumadeck Optionen" becomes "Lumadeck 2.1 Optionen"; the captions just reset the title,
-    // so the version goes in once however often the form is shown.
-    FView.SetFormCaption(
-        StrReplace(" ", std::string(" ") + product::Version + " ", FView.FormCaption(), 0));
+    PutCaptions();
     Randomize();
     FView.SetHelpFile(AppPath() + "Lumadeck.chm");
     LoadSettings();
     for (TOptionsControl shown : {FolderText, FolderPanel, ModeText1, ModePanel, ButtonPanel})
         FView.ShowControl(shown);
     CheckEnabled();
+}
+
+void TOptionsDialog::PutCaptions() {
+    ApplyGermanCaptions(FView);
+    // "Lumadeck Optionen" becomes "Lumadeck 2.1 Optionen"; the captions just reset the title,
+    // so the version goes in once however often the form is shown.
+    FView.SetFormCaption(
+        StrReplace(" ", std::string(" ") + product::Version + " ", FView.FormCaption(), 0));
 }
 
 void TOptionsDialog::FormKeyDown(int virtualKey) {

@@ -26,6 +26,8 @@ public:
     // generator seeded, the help file beside the program, the stored settings loaded, the
     // panels shown, CheckEnabled.
     void FormShow();
+    // The first step of FormShow: the German captions, and the version in the title.
+    void PutCaptions();
     // Any key while the form is active (a virtual key code): F1 runs HelpClick.
     void FormKeyDown(int virtualKey);
     // The enable rule; no other effect.

@@ -23,7 +23,11 @@ bool IsSpinCharacter(char32_t c) {
 std::optional<int> ParseSpinNumber(std::string_view text) {
     const char* first = text.data();
     const char* last = first + text.size();
-    if (first != last && *first == '+') ++first;
+    // One sign at most: from_chars would read the "-3" of "+-3" as a number of its own.
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return std::nullopt;
+    }
     int value = 0;
     auto [end, error] = std::from_chars(first, last, value);
     if (first == last || error != std::errc() || end != last) return std::nullopt;

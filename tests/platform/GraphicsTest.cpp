@@ -76,6 +76,30 @@ TEST(TBitmap, AssignCopiesAndFiresOnce) {
     EXPECT_EQ(changes.Count, 1);
 }
 
+TEST(TBitmap, TakeOverMovesThePixelsAndEmptiesTheSource) {
+    TBitmap a(3, 2), b(5, 5);
+    Pattern(a);
+    const uint32_t* pixels = a.ScanLine(0);
+    ChangeCounter toB, toA;
+    toB.Attach(b);
+    toA.Attach(a);
+    b.TakeOver(a);
+    EXPECT_EQ(toB.Count, 1);
+    EXPECT_EQ(toA.Count, 1);
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Height(), 2);
+    EXPECT_EQ(b.ScanLine(0), pixels); // not copied
+    EXPECT_EQ(b.Canvas().PixelAt(2, 1), PatternAt(2, 1));
+    EXPECT_TRUE(a.Empty());
+    EXPECT_EQ(a.Width(), 0);
+    // The emptied source works as any bitmap again.
+    a.SetSize(2, 2);
+    EXPECT_EQ(a.Canvas().PixelAt(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    b.TakeOver(b); // itself: nothing
+    EXPECT_EQ(toB.Count, 1);
+    EXPECT_EQ(b.Width(), 3);
+}
+
 TEST(TBitmap, AssignPictureMakesTransparentPixelsWhite) {
     PixelImage img;
     img.Width = 2;

@@ -69,6 +69,11 @@ TEST(PictureFormats, ExtensionOfFileName) {
     EXPECT_EQ(PictureFileExtension("bild."), "");
     EXPECT_EQ(PictureFileExtension("/a/b:c.JPE"), "jpe"); // ':' is an ordinary character
     EXPECT_EQ(PictureFileExtension(""), "");
+#ifdef _WIN32
+    EXPECT_EQ(PictureFileExtension("C:\\Bilder.jpg\\bild"), "");
+    EXPECT_EQ(PictureFileExtension("C:\\Bilder\\BILD.Gif"), "gif");
+    EXPECT_EQ(PictureFileExtension("C:/Bilder.jpg/bild"), "");
+#endif
 }
 
 // A codec that only exists to be registered.

@@ -1,100 +1,31 @@
 // The picture index: the stored folder records, the list taken from them, the rescan of changed
 // folders, the show with and without the index, and the index as a cache that never fails the
-// show (damaged, locked, deleted, full, killed in the middle of a write).
+// show (damaged, made again, its folder unusable). Other processes, other users and the
+// environment: posix/PictureIndexProcessTest.cpp.
 #include "slideshow/PictureIndex.h"
 
-#include "AsOrdinaryUser.h"
+#include "IndexTestTree.h"
 #include "SlideShowFixtures.h"
 #include "platform/FolderListing.h"
 #include "settings/Registry.h"
 #include "slideshow/Discovery.h"
+#include "slideshow/IndexFiles.h"
 #include "slideshow/PictureCatalog.h"
 #include "util/Random.h"
 #include "util/StrUtilsEx.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <random>
 #include <set>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace lumadeck {
 namespace {
 
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Scan(const std::string& folder) {
-    std::vector<std::string> found;
-    FindPictureFiles(folder, found, nullptr);
-    return found;
-}
-
-// Sets a folder's modification time an hour back, so it counts as settled.
-void Age(const std::string& path, int seconds = 3600) {
-    struct timespec times[2];
-    clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-void AgeTree(const std::string& root) {
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.is_directory() && !e.is_symlink()) Age(e.path().string());
-    }
-    Age(root);
-}
-
-// root/f<i>/p<j>.jpg for folders x pictures, with a text file and a thumbs folder in each.
-void MakeTree(const std::string& root, int folders, int pictures) {
-    for (int i = 0; i < folders; ++i) {
-        const std::string f = root + "/" + Numbered("f", i);
-        MakeFolders(f + "/thumbs");
-        WriteFile(f + "/thumbs/t.jpg", "t");
-        WriteFile(f + "/notes.txt", "n");
-        for (int j = 0; j < pictures; ++j)
-            WriteFile(f + "/" + Numbered("p", j, j % 3 == 0 ? ".JPG" : ".gif"), "p");
-    }
-}
-
-bool HasDuplicates(std::vector<std::string> v) {
-    std::sort(v.begin(), v.end());
-    return std::adjacent_find(v.begin(), v.end()) != v.end();
-}
-
-// The list a fresh start takes: from the index, or by a scan when it has none.
-std::vector<std::string> StartList(const std::string& folder, const std::string& index,
-                                   bool* fromIndex = nullptr) {
-    PictureCatalog catalog(folder, index, false);
-    std::vector<std::string> list;
-    const bool indexed = catalog.Load(list);
-    if (!indexed) catalog.Scan(list, nullptr);
-    if (fromIndex != nullptr) *fromIndex = indexed;
-    catalog.WaitForBackground();
-    return list;
-}
-
-// A test folder with a picture tree (tree/) and an index folder (cache/).
-struct IndexFixture : ::testing::Test {
-    TempDir Dir;
-    std::string Tree = Dir / "tree";
-    std::string Index = Dir / "cache/lumadeck/";
-    void SetUp() override { MakeFolders(Tree); }
-};
 
 // --- The stored form -------------------------------------------------------------------------
 
@@ -118,18 +49,6 @@ TEST(PictureIndexEntries, EncodedEntriesComeBackAndBadTextIsRefused) {
         EXPECT_TRUE(back.empty());
     }
     EXPECT_TRUE(DecodeFolderEntries("", back));
-}
-
-TEST(PictureIndexEntries, TheFolderFollowsXdgCacheHomeOrHome) {
-    const std::string saved = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
-    const char* home = std::getenv("HOME");
-    setenv("XDG_CACHE_HOME", "/var/cache/x", 1);
-    EXPECT_EQ(DefaultPictureIndexFolder(), "/var/cache/x/lumadeck/");
-    setenv("XDG_CACHE_HOME", "relative", 1); // not absolute: ignored
-    if (home != nullptr && home[0] == '/') {
-        EXPECT_EQ(DefaultPictureIndexFolder(), std::string(home) + "/.cache/lumadeck/");
-    }
-    setenv("XDG_CACHE_HOME", saved.c_str(), 1);
 }
 
 TEST_F(IndexFixture, RecordsAndListsAreStoredAndLoadedPerRoot) {
@@ -172,7 +91,9 @@ TEST_F(IndexFixture, RecordsAndListsAreStoredAndLoadedPerRoot) {
     ASSERT_TRUE(index->Store({}, {"/r/s/"}));
     ASSERT_TRUE(index->Load("/r/", records));
     EXPECT_EQ(records.size(), 1u);
+#ifndef _WIN32
     EXPECT_EQ(fs::status(Index).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
 }
 
 // The hashes of the stored parts of the lists, read beside the index's own connection.
@@ -257,14 +178,38 @@ TEST_F(IndexFixture, AnIndexOfTheEarlierLayoutIsRemoved) {
     EXPECT_FALSE(fs::exists(Index + "picture-index-1.sqlite-wal"));
 }
 
+// Several users of the index (one handle each, as each process has its own) share the lock
+// file; one alone may hold it whole.
+TEST_F(IndexFixture, TheLockFileIsSharedByUsersAndHeldWholeByOne) {
+    using Kind = IndexLockFile::Kind;
+    MakeFolders(Index);
+    const std::string path = Index + "picture-index.lock";
+    IndexLockFile a(path);
+    auto b = std::make_unique<IndexLockFile>(path);
+    ASSERT_TRUE(a.IsOpen());
+    EXPECT_TRUE(a.Lock(Kind::Shared));
+    EXPECT_TRUE(b->Lock(Kind::Shared));
+    EXPECT_FALSE(a.TryLock(Kind::Exclusive)); // b uses it
+    b.reset();                                // a user that ends gives its lock up
+    IndexLockFile c(path);
+    EXPECT_FALSE(c.TryLock(Kind::Exclusive)); // a kept its share through the failed change
+    EXPECT_TRUE(a.TryLock(Kind::Exclusive));
+    EXPECT_FALSE(c.TryLock(Kind::Shared));
+    EXPECT_TRUE(a.Lock(Kind::Shared));
+    EXPECT_TRUE(c.TryLock(Kind::Shared));
+    EXPECT_FALSE(IndexLockFile(Dir / Sep("missing/x.lock")).Lock(Kind::Shared));
+}
+
 // --- The list from the index -----------------------------------------------------------------
 
 TEST_F(IndexFixture, TheStoredListIsTheScanAndARescanListsOnlyChangedFolders) {
     MakeTree(Tree, 6, 4);
     MakeFolders(Tree + "/f1/deep/er");
     WriteFile(Tree + "/f1/deep/er/.hidden.bmp", "h");
+#ifndef _WIN32
     fs::create_directory_symlink(Tree, Tree + "/f2/loop");       // a link loop ends
     fs::create_directory_symlink(Tree + "/f3", Tree + "/again"); // f3 reached twice
+#endif
     AgeTree(Tree);
     const auto scanned = Scan(Tree);
 
@@ -280,12 +225,12 @@ TEST_F(IndexFixture, TheStoredListIsTheScanAndARescanListsOnlyChangedFolders) {
         auto index = PictureIndex::Open(Index);
         ASSERT_NE(index, nullptr);
         TFolderRecords records;
-        ASSERT_TRUE(index->Load(Tree + "/", records));
+        ASSERT_TRUE(index->Load(Tree + Sep("/"), records));
         std::vector<std::pair<std::string, TFolderRecord>> marked;
         for (const char* name : {"/f0/", "/f4/"}) {
-            TFolderRecord r = records.at(Tree + name);
+            TFolderRecord r = records.at(Tree + Sep(name));
             r.Entries += EncodeFolderEntries({{"zz-stored.jpg", TEntryKind::File}});
-            marked.emplace_back(Tree + name, r);
+            marked.emplace_back(Tree + Sep(name), r);
         }
         ASSERT_TRUE(index->Store(marked, {}));
     }
@@ -299,13 +244,13 @@ TEST_F(IndexFixture, TheStoredListIsTheScanAndARescanListsOnlyChangedFolders) {
     std::vector<std::string> list;
     ASSERT_TRUE(catalog.Load(list));
     catalog.WaitForBackground();
-    const auto marker0 = Tree + "/f0/zz-stored.jpg";
+    const auto marker0 = Tree + Sep("/f0/zz-stored.jpg");
     EXPECT_EQ(list, scanned); // the list of the last walk, as stored
     const auto rescanned = catalog.RescanNow();
     auto expected = Scan(Tree);
     // f0 has not changed, so it was not listed again: its stored entries still count.
     const auto lastOfF0 = std::find_if(expected.rbegin(), expected.rend(), [&](const auto& p) {
-        return p.rfind(Tree + "/f0/", 0) == 0;
+        return p.rfind(Tree + Sep("/f0/"), 0) == 0;
     });
     expected.insert(lastOfF0.base(), marker0);
     EXPECT_EQ(rescanned, expected);
@@ -313,6 +258,112 @@ TEST_F(IndexFixture, TheStoredListIsTheScanAndARescanListsOnlyChangedFolders) {
     Age(Tree + "/f0", 60); // now it counts as changed and is listed again
     EXPECT_EQ(catalog.RescanNow(), Scan(Tree));
     EXPECT_EQ(StartList(Tree, Index), Scan(Tree));
+}
+
+// The list in name order that the index holds for root under this system's collation.
+std::vector<std::string> StoredNameOrder(const std::string& index, const std::string& root) {
+    auto reader = PictureIndex::Open(index);
+    std::vector<std::string> list;
+    uint64_t print = 0;
+    bool sorted = false;
+    if (reader == nullptr || !reader->LoadList(root, list, print, CollationIdentity(), sorted) ||
+        !sorted)
+        list.clear();
+    return list;
+}
+
+// After a rescan has walked the stored tree, the next ones patch the list they hold: they list
+// only the trees below the folders that changed, and give the list (and name order) of a scan.
+TEST_F(IndexFixture, ALaterRescanPatchesTheHeldListWhereFoldersChanged) {
+    struct Change {
+        const char* Name;
+        std::function<void()> Make;
+        bool Patched; // false: the change makes the whole stored tree be walked
+    };
+    // Each change leaves the folders it touched settled, so that later rescans see them as
+    // they are (a folder changed within the last seconds is listed again every time).
+    auto settle = [&](std::initializer_list<const char*> folders) {
+        for (const char* f : folders)
+            Age(Tree + f, 600);
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, true},
+        {"a picture added deep down",
+         [&] {
+             WriteFile(Tree + "/f1/deep/er/y.jpg", "y");
+             settle({"/f1/deep/er"});
+         },
+         true},
+        {"a picture removed",
+         [&] {
+             fs::remove(Tree + "/f3/p1.gif");
+             settle({"/f3"});
+         },
+         true},
+        {"a folder added",
+         [&] {
+             MakeFolders(Tree + "/f4/new");
+             WriteFile(Tree + "/f4/new/n.jpg", "n");
+             WriteFile(Tree + "/f4/new/m.gif", "m");
+             settle({"/f4", "/f4/new"});
+         },
+         true},
+        {"a folder removed",
+         [&] {
+             fs::remove_all(Tree + "/f1/deep");
+             settle({"/f1"});
+         },
+         true},
+        {"the root and two folders",
+         [&] {
+             WriteFile(Tree + "/top.jpg", "t");
+             WriteFile(Tree + "/f0/a.jpg", "a");
+             WriteFile(Tree + "/f5/z.gif", "z");
+             settle({"", "/f0", "/f5"});
+         },
+         true},
+        // The folder was entered below f4; met below f2 now, a patch could enter it twice.
+        {"a folder moved",
+         [&] {
+             fs::rename(Tree + "/f4/new", Tree + "/f2/moved");
+             settle({"/f2", "/f4", "/f2/moved"});
+         },
+         false},
+        {"a picture added after the move",
+         [&] {
+             WriteFile(Tree + "/f2/moved/o.jpg", "o");
+             settle({"/f2/moved"});
+         },
+         true},
+    };
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "name order" : "scan order");
+        fs::remove_all(Tree);
+        fs::remove_all(Dir / "cache");
+        MakeTree(Tree, 6, 4);
+        MakeFolders(Tree + "/f1/deep/er");
+        WriteFile(Tree + "/f1/deep/er/x.bmp", "x");
+        AgeTree(Tree);
+        StartList(Tree, Index);
+        PictureCatalog catalog(Tree, Index, sorted);
+        std::vector<std::string> list;
+        ASSERT_TRUE(catalog.Load(list));
+        catalog.WaitForBackground(); // its rescan walked the stored tree
+        EXPECT_FALSE(catalog.LastRescanPatched());
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.Name);
+            change.Make();
+            const auto scanned = Scan(Tree);
+            EXPECT_EQ(catalog.RescanNow(), scanned);
+            EXPECT_EQ(catalog.LastRescanPatched(), change.Patched);
+            if (sorted && std::string(change.Name) != "nothing") {
+                auto names = scanned;
+                SortPicturesByName(names);
+                EXPECT_EQ(StoredNameOrder(Index, Tree + Sep("/")), names);
+            }
+        }
+        EXPECT_EQ(StartList(Tree, Index), Scan(Tree));
+    }
 }
 
 TEST_F(IndexFixture, AFolderThatCannotBeReachedKeepsItsPictures) {
@@ -386,7 +437,7 @@ TEST_F(IndexFixture, TheShowHasTheSamePicturesOrdersAndResumePointWithTheIndex) 
     for (const bool random : {false, true}) {
         SCOPED_TRACE(random ? "random order" : "sorted order");
         fs::remove_all(Dir / "cache");
-        RegWriteString("Software\\Lumadeck", "LastPicture", Tree + "/F2/P1.GIF");
+        RegWriteString("Software\\Lumadeck", "LastPicture", Tree + Sep("/F2/P1.GIF"));
         TSlideShowProperties p = Props();
         p.Folder = Tree;
         p.RandomOrder = random;
@@ -403,7 +454,7 @@ TEST_F(IndexFixture, TheShowHasTheSamePicturesOrdersAndResumePointWithTheIndex) 
             SortPicturesByName(sorted);
             EXPECT_EQ(warm.Found, sorted);
             EXPECT_EQ(warm.Ordered, plain.Ordered);
-            EXPECT_EQ(plain.Ordered[static_cast<size_t>(plain.Index)], Tree + "/f2/p1.gif");
+            EXPECT_EQ(plain.Ordered[static_cast<size_t>(plain.Index)], Tree + Sep("/f2/p1.gif"));
             EXPECT_EQ(warm.Index, plain.Index);
             EXPECT_EQ(cold.Index, plain.Index);
         } else {
@@ -449,7 +500,7 @@ TEST_F(IndexFixture, ThePassAfterARescanShowsNewPicturesAndNoLongerTheVanishedOn
         TSlideShowProperties p = Props();
         p.Folder = Tree;
         p.RandomOrder = random;
-        RegWriteString("Software\\Lumadeck", "LastPicture", Tree + "/f1/p1.gif");
+        RegWriteString("Software\\Lumadeck", "LastPicture", Tree + Sep("/f1/p1.gif"));
         StartShow(p, Index); // fills the index
 
         // Changed while no saver ran: the index does not know yet.
@@ -475,7 +526,7 @@ TEST_F(IndexFixture, ThePassAfterARescanShowsNewPicturesAndNoLongerTheVanishedOn
         }
         if (!random) {
             // The first pass started at the stored picture, which had vanished: its place.
-            EXPECT_EQ(passes[0].front(), Tree + "/f1/p1.gif");
+            EXPECT_EQ(passes[0].front(), Tree + Sep("/f1/p1.gif"));
             // The next pass goes on after the last picture shown, in the new order.
             std::vector<std::string> names = Scan(Tree);
             SortPicturesByName(names);
@@ -503,9 +554,9 @@ TEST_F(IndexFixture, WhenNoPictureOfTheStoredListIsLeftTheRescannedListFollowsAt
         auto t = Worker(p, Index);
         ASSERT_TRUE(t->TakePicturesFromIndex());
         t->OrderPictures();
-        EXPECT_EQ(t->FPictures, std::vector<std::string>{Tree + "/old.bmp"});
+        EXPECT_EQ(t->FPictures, std::vector<std::string>{Tree + Sep("/old.bmp")});
         t->ShowNext(); // fails: gone
-        EXPECT_EQ(t->FPictures, std::vector<std::string>{Tree + "/new.bmp"});
+        EXPECT_EQ(t->FPictures, std::vector<std::string>{Tree + Sep("/new.bmp")});
         EXPECT_EQ(t->FPictureIndex, 0);
         fs::remove(Tree + "/new.bmp");
     }
@@ -566,7 +617,7 @@ TEST_F(IndexFixture, ADamagedIndexIsMadeAgainSilently) {
 TEST_F(IndexFixture, AnUnusableCacheFolderLeavesTheShowAsItIs) {
     MakeTree(Tree, 2, 2);
     WriteFile(Dir / "file", "not a folder");
-    PictureCatalog catalog(Tree, Dir / "file/lumadeck/", false);
+    PictureCatalog catalog(Tree, Dir / Sep("file/lumadeck/"), false);
     EXPECT_FALSE(catalog.Active());
     std::vector<std::string> list;
     EXPECT_FALSE(catalog.Load(list));
@@ -574,199 +625,6 @@ TEST_F(IndexFixture, AnUnusableCacheFolderLeavesTheShowAsItIs) {
     EXPECT_EQ(list, Scan(Tree));
     // A relative folder is not indexed.
     EXPECT_FALSE(PictureCatalog("tree", Index, false).Active());
-}
-
-TEST_F(IndexFixture, AnIndexDeletedWhileInUseIsLeftToTheNextStart) {
-    MakeTree(Tree, 4, 2);
-    AgeTree(Tree);
-    StartList(Tree, Index);
-    PictureCatalog catalog(Tree, Index, false);
-    std::vector<std::string> list;
-    ASSERT_TRUE(catalog.Load(list));
-    catalog.WaitForBackground();
-    fs::remove_all(Dir / "cache");
-    WriteFile(Tree + "/f0/late.jpg", "l");
-    EXPECT_EQ(catalog.RescanNow(), Scan(Tree)); // goes on without storing
-    EXPECT_FALSE(fs::exists(Index + PictureIndex::FileName));
-    bool fromIndex = true;
-    EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree));
-    EXPECT_FALSE(fromIndex);
-    EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree));
-    EXPECT_TRUE(fromIndex);
-}
-
-TEST_F(IndexFixture, AnIndexThatCannotBeWrittenLeavesTheShowAsItIs) {
-    MakeTree(Tree, 4, 3);
-    AgeTree(Tree);
-    const auto scanned = Scan(Tree);
-    StartList(Tree, Index);
-    // Everything readable for everyone, writable by its owner (root in CI) only.
-    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec;
-    for (const auto& e : fs::recursive_directory_iterator(Dir.Path())) {
-        if (!e.is_symlink())
-            fs::permissions(e.path(), e.is_directory()
-                                          ? open
-                                          : open & ~(fs::perms::owner_exec | fs::perms::group_exec |
-                                                     fs::perms::others_exec));
-    }
-    fs::permissions(Dir.Path(), open);
-    auto [exit, out] = test::RunAsOrdinaryUser([&] {
-        bool fromIndex = true;
-        const auto list = StartList(Tree, Index, &fromIndex);
-        return std::string(list == scanned ? "same" : "different") +
-               (fromIndex ? " from index" : " scanned");
-    });
-    if (exit == test::CannotDropRoot) GTEST_SKIP() << "cannot switch to an ordinary user here";
-    EXPECT_EQ(exit, 0);
-    EXPECT_EQ(out.substr(0, 4), "same");
-    bool fromIndex = false;
-    EXPECT_EQ(StartList(Tree, Index, &fromIndex), scanned); // the owner's index is intact
-    EXPECT_TRUE(fromIndex);
-}
-
-// --- Other processes --------------------------------------------------------------------------
-
-// The helper program as a child process with its output on a pipe.
-class Helper {
-public:
-    explicit Helper(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        std::vector<std::string> all = {PICTURE_INDEX_HELPER};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        FOut = fds[0];
-        if (rc != 0) throw std::runtime_error("spawn");
-    }
-    ~Helper() {
-        Kill();
-        close(FOut);
-    }
-    // The next line of output; empty at the end or after the hang guard of 10 seconds.
-    std::string ReadLine() {
-        std::string line;
-        char c = 0;
-        for (;;) {
-            pollfd p{FOut, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) return {};
-            if (read(FOut, &c, 1) != 1 || c == '\n') return line;
-            line.push_back(c);
-        }
-    }
-    // Kills with SIGKILL and reaps; the exit status (or -1 when killed).
-    int Kill() {
-        if (FPid <= 0) return FStatus;
-        kill(FPid, SIGKILL);
-        return Wait();
-    }
-    int Wait() {
-        if (FPid <= 0) return FStatus;
-        int status = 0;
-        waitpid(FPid, &status, 0);
-        FPid = -1;
-        FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return FStatus;
-    }
-
-private:
-    pid_t FPid = -1;
-    int FOut = -1;
-    int FStatus = -1;
-};
-
-TEST_F(IndexFixture, AnIndexLockedByAnotherProcessLeavesTheShowAsItIs) {
-    MakeTree(Tree, 5, 3);
-    AgeTree(Tree);
-    StartList(Tree, Index);
-    Helper holder({"hold", Index});
-    ASSERT_EQ(holder.ReadLine(), "locked");
-    bool fromIndex = true;
-    EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree)); // scanned, without waiting
-    EXPECT_FALSE(fromIndex);
-    holder.Kill();
-    EXPECT_EQ(StartList(Tree, Index, &fromIndex), Scan(Tree));
-    EXPECT_TRUE(fromIndex); // the index is as it was
-}
-
-TEST_F(IndexFixture, AFullDiskLeavesTheShowAsItIs) {
-    MakeTree(Tree, 300, 10);
-    AgeTree(Tree);
-    const auto scanned = Scan(Tree);
-    Helper saver({"scan-limited", Index, Tree, "40000"});
-    EXPECT_EQ(saver.ReadLine(), "found " + std::to_string(scanned.size()));
-    EXPECT_EQ(saver.Wait(), 0);
-    EXPECT_EQ(StartList(Tree, Index), scanned);
-    EXPECT_EQ(StartList(Tree, Index), scanned);
-}
-
-// Savers killed at any moment, two at a time, while the tree changes under them: every next
-// start has pictures, never one twice, and what a start misses a rescan brings back.
-TEST_F(IndexFixture, SaversKilledMidRescanNeverLoseOrRepeatAPicture) {
-    MakeTree(Tree, 30, 4);
-    AgeTree(Tree);
-    std::mt19937 gen(20);
-    auto pick = [&](int n) { return static_cast<int>(gen() % static_cast<unsigned>(n)); };
-    for (int round = 0; round < 200; ++round) {
-        // Change the tree a little.
-        const std::string f = Tree + "/" + Numbered("f", pick(30));
-        switch (pick(4)) {
-        case 0:
-            WriteFile(f + "/" + Numbered("n", round, ".jpg"), "n");
-            break;
-        case 1:
-            for (const auto& e : fs::directory_iterator(f)) {
-                if (e.is_regular_file() && e.path().extension() != ".txt") {
-                    fs::remove(e.path());
-                    break;
-                }
-            }
-            break;
-        case 2:
-            MakeFolders(f + "/" + Numbered("s", round));
-            WriteFile(f + "/" + Numbered("s", round) + "/x.bmp", "x");
-            break;
-        default:
-            for (const auto& e : fs::directory_iterator(f)) {
-                if (e.is_directory() && e.path().filename().string()[0] == 's') {
-                    fs::remove_all(e.path());
-                    break;
-                }
-            }
-            break;
-        }
-        if (round % 50 == 49) fs::remove_all(Dir / "cache"); // deleted by the user meanwhile
-        {
-            Helper a({"rescan", Index, Tree, "300"});
-            Helper b({"rescan", Index, Tree, "200"});
-            if (pick(2) == 0) {
-                EXPECT_EQ(a.ReadLine().rfind("ready ", 0), 0u);
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(pick(30000)));
-            a.Kill();
-            std::this_thread::sleep_for(std::chrono::microseconds(pick(10000)));
-            b.Kill();
-        }
-        PictureCatalog catalog(Tree, Index, false);
-        std::vector<std::string> list;
-        if (!catalog.Load(list)) catalog.Scan(list, nullptr);
-        catalog.WaitForBackground();
-        ASSERT_FALSE(list.empty()) << "round " << round;
-        ASSERT_FALSE(HasDuplicates(list)) << "round " << round;
-        if (round % 20 == 19) {
-            ASSERT_EQ(catalog.RescanNow(), Scan(Tree)) << "round " << round;
-        }
-    }
-    EXPECT_EQ(StartList(Tree, Index), Scan(Tree));
 }
 
 } // namespace

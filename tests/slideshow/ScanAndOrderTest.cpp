@@ -158,6 +158,43 @@ TEST(NameOrder, ResortingAListGivesTheOrderOfAWholeSort) {
     EXPECT_EQ(twice, (std::vector<std::string>{"/a.jpg", "/b.jpg", "/c.jpg"}));
 }
 
+TEST(NameOrder, PatchingASortedListGivesTheOrderOfAWholeSort) {
+    std::mt19937 gen(12);
+    const char* const stems[] = {"Bild", "bild", "album/Foto", "Ärger", "zebra", "a b", "a-b"};
+    auto name = [&](int i) {
+        return std::string("/p/") + stems[static_cast<size_t>(i) % 7] + std::to_string(i) +
+               (i % 2 ? ".JPG" : ".jpg");
+    };
+    for (const int size : {0, 1, 7, 300}) {
+        for (const int changes : {0, 1, 5, 60}) {
+            SCOPED_TRACE(testing::Message() << size << " names, " << changes << " changes");
+            std::vector<std::string> current;
+            for (int i = 0; i < size; ++i)
+                current.push_back(name(i));
+            std::vector<std::string> sorted = current;
+            SortPicturesByName(sorted);
+            std::vector<std::string> removed, added;
+            for (int c = 0; c < changes && !current.empty(); ++c) {
+                const auto at = current.begin() + static_cast<long>(gen() % current.size());
+                removed.push_back(*at);
+                current.erase(at);
+            }
+            for (int c = 0; c < changes; ++c) {
+                added.push_back(name(size + c));
+                current.push_back(added.back());
+            }
+            std::shuffle(added.begin(), added.end(), gen);
+            ASSERT_TRUE(PatchSortedPictures(sorted, removed, added));
+            SortPicturesByName(current);
+            EXPECT_EQ(sorted, current);
+        }
+    }
+    // A name to remove that the list does not hold: the list stays as it was.
+    std::vector<std::string> list = {"/a.jpg", "/b.jpg"};
+    EXPECT_FALSE(PatchSortedPictures(list, {"/b.jpg", "/B.JPG"}, {"/c.jpg"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"/a.jpg", "/b.jpg"}));
+}
+
 TEST(FindPictures, AStopDeepInsideTheScanEndsItAtEveryLevelAndKeepsWhatWasFound) {
     // Top-level folders, each with a picture beside it and a chain of eight folders below it
     // with a picture at the bottom. The stop comes when the scan opens the deepest folder of

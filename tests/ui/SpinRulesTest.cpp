@@ -51,6 +51,8 @@ TEST(SpinRules, TextReadsAsANumberWithinTheRangeOrAsTheMinimum) {
         {"+", std::nullopt, 1},
         {"-", std::nullopt, 1},
         {"1-", std::nullopt, 1},
+        {"+-3", std::nullopt, 1},
+        {"--3", std::nullopt, 1},
         {" 5", std::nullopt, 1},
         {"2147483647", 2147483647, 300},
         {"-2147483648", -2147483648LL, 1},

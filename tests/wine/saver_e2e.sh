@@ -2,7 +2,8 @@
 # End-to-end tests of Lumadeck.scr under Wine on a virtual display (Xvfb), with settings written
 # into Wine's registry by `wine reg add` and pictures made here: the full-screen saver shows a
 # framed picture on the background colour and ends on a key, a mouse movement of 6 pixels or
-# another program taking the activation, but not on 3 pixels, Alt+x or F10; with an empty folder
+# another program taking the activation, but not on 3 pixels, Alt+x or F10; a second start takes
+# its list from the picture index in the local application data; with an empty folder
 # it says so in a message box; /a ends after the password change; the preview lives inside a
 # host program's window, follows its size and ends when that window is destroyed; /c disables
 # the window "Display Properties" while it runs; at 200 % the lengths are device pixels.
@@ -117,6 +118,37 @@ start_host "$TMP_ROOT/other" 10 10 100 80 "Another program"
 wait_gone $SAVER 20 "another program's window taking the activation"
 touch "$TMP_ROOT/other.close" "$TMP_ROOT/other.quit"
 wait "$HOST" || true
+
+echo "== a second start takes its list from the picture index in the local application data"
+# A folder of one picture, settled (its time an hour back), shown in name order from the start.
+mkdir -p "$TMP_ROOT/indexed"
+cp "$TMP_ROOT/pics/red.jpg" "$TMP_ROOT/indexed/red.jpg"
+touch -d '1 hour ago' "$TMP_ROOT/indexed"
+settled=$(stat -c %Y "$TMP_ROOT/indexed")
+set_value Folder REG_SZ "$(winpath "$TMP_ROOT/indexed")"
+set_value RandomOrder REG_DWORD 0
+wine reg delete 'HKCU\Software\Lumadeck' /v LastPicture /f >/dev/null 2>&1 || true
+xdotool mousemove 300 300
+start_saver /s
+wait_for_colour "$TMP_ROOT/i1.png" "$PICTURE" 0.02 60 || fail "index: the picture did not appear"
+xdotool key x
+wait_gone $SAVER 20 "the key x"
+index_file=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/Lumadeck/picture-index-2.sqlite 2>/dev/null |
+  head -1 || true)
+[ -n "$index_file" ] || fail "index: no picture-index-2.sqlite in the prefix's local application data"
+grep -qa 'red\.jpg' "$index_file"* || fail "index: the list of the first start is not in $index_file"
+# A picture that sorts first comes in, while the folder keeps its time: a scan would find it and
+# show it first; a start from the index shows the stored list, and its rescan trusts the time.
+convert -size 200x150 xc:'#2020D0' -quality 95 "$TMP_ROOT/indexed/a-blue.jpg"
+touch -d "@$settled" "$TMP_ROOT/indexed"
+wine reg delete 'HKCU\Software\Lumadeck' /v LastPicture /f >/dev/null 2>&1 || true
+start_saver /s
+wait_for_colour "$TMP_ROOT/i2.png" "$PICTURE" 0.02 60 ||
+  fail "index: the second start did not show the stored picture first (it scanned?)"
+xdotool key x
+wait_gone $SAVER 20 "the key x"
+set_value Folder REG_SZ "$(winpath "$TMP_ROOT/pics")"
+wine reg delete 'HKCU\Software\Lumadeck' /v RandomOrder /f >/dev/null 2>&1 || true
 
 echo "== /a runs the system's password change and ends"
 start_saver /a 1234

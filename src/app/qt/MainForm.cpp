@@ -1,11 +1,13 @@
 #include "app/qt/MainForm.h"
 
+#include "app/HiddenOptionsControls.h"
 #include "app/SaverSettings.h"
 #include "app/qt/Application.h"
 #include "platform/DesktopWindows.h"
 #include "platform/Surface.h"
 #include "platform/qt/QtDesktopWindows.h"
 #include "platform/qt/SurfaceView.h"
+#include "saverhost/SaverCommandLine.h"
 #include "saverhost/ScreenSaver.h"
 #include "saverhost/qt/DesktopSaverSystem.h"
 #include "saverhost/qt/QtHostForm.h"
@@ -112,10 +114,15 @@ TMainForm::TMainForm(std::vector<std::string> Args, std::shared_ptr<UiBridge> Br
     HTMLhelp->SetHelpType(htHTMLhelp);
     HTMLhelp->SetHelpfile(ApplicationHelpFileName);
 
-    Options = new TOptionsPanel(this);
-    Options->setProperty("panel", true);
-    Options->hide();
-    Options->CloseForm = [this] { close(); };
+    // The full-screen saver and a host's window never show the options panel and load the
+    // settings without it: building its controls and their fonts would cost the first picture
+    // several milliseconds. (The preview's form shows the dialog's title, as it always has.)
+    if (!HostWindow && RunModeLetter(Args) != "S") {
+        Options = new TOptionsPanel(this);
+        Options->setProperty("panel", true);
+        Options->hide();
+        Options->CloseForm = [this] { close(); };
+    }
 
     FFilter = std::make_unique<ApplicationFilter>(this);
     qApp->installEventFilter(FFilter.get());
@@ -124,7 +131,7 @@ TMainForm::TMainForm(std::vector<std::string> Args, std::shared_ptr<UiBridge> Br
     if (!System) System = CreateDesktopSaverSystem(this);
     scr = new TScreenSaver(FHostForm.get(), std::move(Args), std::move(System));
     scr->ConfigurationBoxStyle = cbsPanel;
-    scr->ConfigurationBoxPanel = QtHostForm::HandleOf(Options);
+    scr->ConfigurationBoxPanel = Options ? QtHostForm::HandleOf(Options) : 0;
     scr->ConfigurationBoxMessage = "Lumadeck";
     scr->PasswordSetting = false;
     scr->OnPreviewActive = [this](TScreenSaver* s) { scrPreviewActive(s); };
@@ -206,8 +213,7 @@ void TMainForm::RunSaver(TScreenSaver*) {
         FView->raise();
         FView->show();
     }
-    Options->LoadSettings();
-    HandOverSettings(Options->ControlValues(), *FSlideShow);
+    HandOverSettings(LoadStoredValues(), *FSlideShow);
     ScaleToDevicePixels(*FSlideShow, ratio);
     FSlideShow->Start();
 }
@@ -296,7 +302,12 @@ void TMainForm::showEvent(QShowEvent* event) {
             FWatchingScreen = true;
         }
     }
-    if (!event->spontaneous()) Options->FormShow(this);
+    if (!event->spontaneous()) {
+        if (Options)
+            Options->FormShow(this);
+        else
+            setWindowTitle(QString::fromStdString(ShownFormCaption()));
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

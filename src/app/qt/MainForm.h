@@ -1,8 +1,8 @@
 #pragma once
 // The program's one form: the options dialog in configuration mode, the saver window in the
 // full-screen and preview modes. It owns the screen-saver host `scr`, the help router
-// `HTMLhelp` and the options panel `Options`; the saver run (RunSaver and the input filter
-// that ends the full-screen saver) lives here.
+// `HTMLhelp` and, outside the saver runs, the options panel `Options`; the saver run (RunSaver
+// and the input filter that ends the full-screen saver) lives here.
 #include "app/SaverSettings.h"
 #include "platform/Geometry.h"
 #include "saverhost/SaverInput.h"
@@ -53,6 +53,8 @@ public:
     // Components.
     TScreenSaver* scr = nullptr;
     THTMLhelpRouter* HTMLhelp = nullptr;
+    // Null in the full-screen saver and in a host's window, which load the settings through
+    // the dialog's rules alone.
     TOptionsPanel* Options = nullptr;
 
     // Host events.

@@ -80,9 +80,14 @@ int main(int argc, char** argv) {
     }
 
     // The saver modes show pictures and start no other program: no session bus is started
-    // for them (the options dialog keeps the desktop's way, its help opens a browser).
+    // for them (the options dialog keeps the desktop's way, its help opens a browser). They
+    // draw with QPainter alone, so Qt's OpenGL integration for X11 is not loaded either (a
+    // value the user set stays).
     const std::string letter = RunModeLetter(cmd.Args);
-    if (cmd.Hosted() || letter == "S" || letter == "P") AvoidStartingASessionBus();
+    if (cmd.Hosted() || letter == "S" || letter == "P") {
+        AvoidStartingASessionBus();
+        setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+    }
 
     // The session decides the window system (tests choose the offscreen platform themselves).
     TPlatformChoice platform =

@@ -1,8 +1,8 @@
 #include "app/win32/SaverForm.h"
 
+#include "app/HiddenOptionsControls.h"
 #include "app/SaverSettings.h"
 #include "app/win32/ExceptionBox.h"
-#include "app/win32/HiddenOptionsControls.h"
 #include "platform/Surface.h"
 #include "platform/win32/WindowMessageBridge.h"
 #include "saverhost/ScreenSaver.h"

@@ -93,6 +93,7 @@ SurfaceView::SurfaceView(std::shared_ptr<Surface> surface, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     // The surface reports device pixels; the widget repaints in logical ones.
     FRelay = SurfaceChangeRelay::Attach(FSurface, [this](const QRegion& area) {
+        FDrawnOn = true;
         const double toLogical = 1.0 / devicePixelRatioF();
         QRegion logical;
         for (const QRect& r : area)
@@ -109,8 +110,13 @@ void SurfaceView::paintEvent(QPaintEvent* event) {
     // The surface has the window's device pixels: each is put on one pixel of the screen,
     // nothing is stretched. They are drawn straight from the surface, under its lock (a
     // full-screen copy first would cost as much again).
-    const double ratio = devicePixelRatioF();
     QPainter painter(this);
+    if (!FDrawnOn) {
+        for (const QRect& r : event->region())
+            painter.fillRect(r, Qt::black);
+        return;
+    }
+    const double ratio = devicePixelRatioF();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect surfaceRect(0, 0, FSurface->Width(), FSurface->Height());
     FSurface->ReadPixels([&](const uint32_t* pixels, ptrdiff_t stride) {

@@ -46,6 +46,10 @@ protected:
 private:
     std::shared_ptr<Surface> FSurface;
     std::shared_ptr<SurfaceChangeRelay> FRelay;
+    // Until the drawing thread first reports a change the surface is all black, and the window
+    // is painted black without taking the surface's lock (the first paint of a full-screen
+    // window would otherwise hold up the drawing of the background).
+    bool FDrawnOn = false;
 };
 
 // The surface put straight into another program's window (the XScreenSaver host's, or the

@@ -1,7 +1,9 @@
 #include "slideshow/CollationKey.h"
 
+#include "slideshow/Discovery.h"
 #include "util/win32/WideText.h"
 
+#include <string>
 #include <windows.h>
 
 namespace lumadeck {
@@ -25,6 +27,21 @@ std::wstring CollationKey(const std::string& path) {
     for (char b : bytes)
         key.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
     return key;
+}
+
+std::string CollationIdentity() {
+    // The sort keys above depend on the user's locale and on the version of the system's
+    // sorting tables for it.
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) == 0) return {};
+    std::string id = "sortkey;collate=" + Utf8FromWide(name);
+    NLSVERSIONINFOEX version{};
+    version.dwNLSVersionInfoSize = sizeof(version);
+    if (GetNLSVersionEx(COMPARE_STRING, name, &version)) {
+        id += ";nls=" + std::to_string(version.dwNLSVersion) + "." +
+              std::to_string(version.dwDefinedVersion);
+    }
+    return id;
 }
 
 } // namespace lumadeck

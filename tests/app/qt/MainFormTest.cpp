@@ -121,6 +121,13 @@ TEST_F(MainFormTest, FullScreenRunsTheSlideshowWithTheStoredSettings) {
     EXPECT_EQ(System->Log, (std::vector<std::string>{"grab", "cursor off"}));
 }
 
+TEST_F(MainFormTest, FullScreenBuildsNoOptionsPanelYetCarriesTheDialogsTitle) {
+    Create({"/s"});
+    EXPECT_EQ(Form->Options, nullptr);
+    Form->show();
+    EXPECT_EQ(Form->windowTitle(), QString("Lumadeck 2.1 Optionen"));
+}
+
 TEST_F(MainFormTest, InputFilterClosesBeyondFivePixelsOnKeysButNotAltOrF10) {
     Create({"/s"});
     Form->show();

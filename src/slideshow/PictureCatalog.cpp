@@ -2,15 +2,16 @@
 
 #include "platform/Clock.h"
 #include "slideshow/Discovery.h"
+#include "slideshow/IndexFiles.h"
 #include "util/StrUtilsEx.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace lumadeck {
 
@@ -39,19 +40,13 @@ int64_t WallClockNs() {
 
 // An order-sensitive fingerprint of a list, to see whether a rescan changed anything.
 uint64_t Fingerprint(const std::vector<std::string>& list) {
-    uint64_t h = 1469598103934665603ull;
+    // Each path's own hash (eight bytes at a time), chained in order.
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ list.size();
     for (const std::string& s : list) {
-        for (unsigned char c : s)
-            h = (h ^ c) * 1099511628211ull;
-        h = (h ^ 0x100) * 1099511628211ull; // the end of one entry
+        h = (h ^ static_cast<uint64_t>(std::hash<std::string>{}(s))) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
     }
     return h;
-}
-
-// The rescan gives way to everything else on the machine.
-void LowestThreadPriority() {
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-    (void)setpriority(PRIO_PROCESS, tid, 19);
 }
 
 } // namespace
@@ -62,7 +57,7 @@ PictureCatalog::PictureCatalog(const std::string& folder, const std::string& ind
     FRoot = folder;
     AddBackslash(FRoot);
     // A relative folder names different trees from different working folders.
-    if (FRoot.empty() || FRoot[0] != '/' || indexFolder.empty()) return;
+    if (!IsAbsolutePath(FRoot) || indexFolder.empty()) return;
     FIndex = PictureIndex::Open(indexFolder);
     if (FIndex) FIndex->SetStop(FQuit.get());
 }
@@ -108,28 +103,45 @@ void PictureCatalog::Scan(std::vector<std::string>& pictures, const StopSignal* 
     // folders have not changed.
     LoadRecords();
     NoteLoadedRecords();
-    std::vector<std::string> found;
-    Walk(found, stop);
+    FVisited.clear();
+    FListed = 0;
+    TWalk walk;
+    Walk(FRoot, walk, stop);
+    pictures.insert(pictures.end(), walk.Pictures.begin(), walk.Pictures.end());
     if (stop != nullptr && stop->Requested()) {
         // Nothing may be removed, nor a list stored, after a walk that was cut short.
         FVisited.clear();
     } else {
-        FBaseline = Fingerprint(found);
-        FScanned = found;
+        FBaseline = Fingerprint(walk.Pictures);
+        FHeldPrint = FBaseline;
+        FHeld = std::move(walk);
+        FHeldValid = true;
         FScanComplete = true;
     }
-    pictures.insert(pictures.end(), std::make_move_iterator(found.begin()),
-                    std::make_move_iterator(found.end()));
     StartBackground(false);
 }
 
-void PictureCatalog::Walk(std::vector<std::string>& pictures, const StopSignal* stop) {
-    FVisited.clear();
-    FListed = 0;
-    FindPictureFiles(
-        FRoot, pictures, stop,
-        [&](const std::string& path, TFolderIdentity& identity,
-            std::vector<TFolderEntry>& entries) { return List(path, identity, entries, stop); });
+void PictureCatalog::Walk(const std::string& root, TWalk& walk, const StopSignal* stop) {
+    std::unordered_set<TFolderIdentity, TFolderIdentityHash> entered;
+    FindPictureFiles(root, walk.Pictures, stop,
+                     [&](const std::string& path, TFolderIdentity& identity,
+                         std::vector<TFolderEntry>& entries) {
+                         if (!List(path, identity, entries, stop)) return false;
+                         // The scan enters a folder the first time its identity comes up.
+                         if (entered.insert(identity).second)
+                             walk.Folders.push_back({path, identity, walk.Pictures.size()});
+                         else
+                             walk.MetAgain = true;
+                         return true;
+                     });
+}
+
+std::vector<std::string> PictureCatalog::LeftBehind() const {
+    std::vector<std::string> gone;
+    for (const std::string& path : FLoadedPaths) {
+        if (!FVisited.count(path)) gone.push_back(path);
+    }
+    return gone;
 }
 
 bool PictureCatalog::List(const std::string& path, TFolderIdentity& identity,
@@ -183,29 +195,27 @@ bool PictureCatalog::List(const std::string& path, TFolderIdentity& identity,
     FChanged.emplace_back(path, record);
     FRecords[path] = std::move(record);
     if (FFlushWhileWalking && FChanged.size() >= kFoldersPerWrite)
-        Flush(false, nullptr, nullptr, 0);
+        Flush(nullptr, nullptr, nullptr, 0);
     return true;
 }
 
-void PictureCatalog::Flush(bool walkComplete, const std::vector<std::string>* list,
+void PictureCatalog::Flush(const std::vector<std::string>* gone,
+                           const std::vector<std::string>* list,
                            const std::vector<std::string>* sorted, uint64_t fingerprint) {
+    const bool walkComplete = gone != nullptr;
     if (!FIndex || !FIndex->Usable()) {
         FChanged.clear();
         return;
     }
-    std::vector<std::string> gone;
-    if (walkComplete) {
-        for (const std::string& path : FLoadedPaths) {
-            if (!FVisited.count(path)) gone.push_back(path);
-        }
-        for (const std::string& path : gone)
-            FRecords.erase(path);
-    }
+    static const std::vector<std::string> kNone;
+    if (gone == nullptr) gone = &kNone;
+    for (const std::string& path : *gone)
+        FRecords.erase(path);
     PictureIndex::TRootList root{FRoot, list, fingerprint, sorted,
                                  sorted != nullptr ? CollationIdentity() : std::string()};
     const bool storeList = walkComplete && list != nullptr &&
                            (fingerprint != FStoredPrint || (sorted != nullptr && !FStoredSorted));
-    if (FChanged.empty() && gone.empty() && !storeList) return; // nothing new to write
+    if (FChanged.empty() && gone->empty() && !storeList) return; // nothing new to write
     // Written in slices, so that no transaction keeps another process waiting long.
     size_t from = 0;
     do {
@@ -214,8 +224,8 @@ void PictureCatalog::Flush(bool walkComplete, const std::vector<std::string>* li
             std::make_move_iterator(FChanged.begin() + static_cast<ptrdiff_t>(from)),
             std::make_move_iterator(FChanged.begin() + static_cast<ptrdiff_t>(to)));
         const bool last = to == FChanged.size();
-        const bool ok = FIndex->Store(slice, last ? gone : std::vector<std::string>{},
-                                      last && storeList ? &root : nullptr);
+        const bool ok =
+            FIndex->Store(slice, last ? *gone : kNone, last && storeList ? &root : nullptr);
         // The show is ending: what is stored stays, the rest is listed again next time.
         if (!ok || FQuit->Requested()) break;
         if (last && storeList) {
@@ -244,58 +254,204 @@ void PictureCatalog::StartBackground(bool rescan) {
 }
 
 void PictureCatalog::Background(bool rescan) {
-    pthread_setname_np(pthread_self(), "lumadeck-index");
-    LowestThreadPriority();
+    // The rescan gives way to everything else on the machine.
+    MakeIndexThread("lumadeck-index");
     try {
         if (!rescan) {
             // Storing what the scan listed; a walk cut short is stored as far as it got.
-            std::vector<std::string> sorted;
-            if (FScanComplete && FSortFresh) {
-                sorted = FScanned;
-                SortPicturesByName(sorted);
-            }
-            Flush(FScanComplete, FScanComplete ? &FScanned : nullptr,
-                  FScanComplete && FSortFresh ? &sorted : nullptr, FBaseline);
-            FScanned.clear();
-            FScanned.shrink_to_fit();
+            if (FScanComplete && FSortFresh) EnsureSorted();
+            const std::vector<std::string> gone =
+                FScanComplete ? LeftBehind() : std::vector<std::string>{};
+            Flush(FScanComplete ? &gone : nullptr, FScanComplete ? &FHeld.Pictures : nullptr,
+                  FScanComplete && FSortFresh ? &FHeldSorted : nullptr, FHeldPrint);
             FScanComplete = false;
         } else {
-            std::vector<std::string> fresh = RescanNow();
-            const uint64_t print = Fingerprint(fresh);
-            if (!FQuit->Requested() && !fresh.empty() && print != FBaseline) {
-                FBaseline = print;
-                if (FSortFresh && FRescanSorted.empty()) fresh = NameOrder(fresh);
-                if (FSortFresh && !FRescanSorted.empty()) fresh = std::move(FRescanSorted);
+            const std::vector<std::string>& fresh = RescanNow();
+            if (!FQuit->Requested() && FHeldValid && !fresh.empty() && FHeldPrint != FBaseline) {
+                // The worker gets a copy: the held list stays for the next rescan to patch.
+                std::vector<std::string> given;
+                if (FSortFresh) {
+                    EnsureSorted();
+                    given = FHeldSorted;
+                } else {
+                    given = fresh;
+                }
+                FBaseline = FHeldPrint;
                 std::lock_guard lock(FMutex);
-                FFresh = std::move(fresh);
+                FFresh = std::move(given);
                 FFreshReady = true;
             }
         }
     } catch (...) {
-        // Out of memory, or the like: the show goes on with the list it has.
+        // Out of memory, or the like: the show goes on with the list it has, and the next
+        // rescan walks the whole tree.
+        FHeldValid = false;
+        FHeldSortedValid = false;
     }
     std::lock_guard lock(FMutex);
     FBackgroundDone = true;
 }
 
-std::vector<std::string> PictureCatalog::RescanNow() {
+const std::vector<std::string>& PictureCatalog::RescanNow() {
     LoadRecords();
-    NoteLoadedRecords();
-    std::vector<std::string> fresh;
+    FListed = 0;
     LookAtFolders();
     FFlushWhileWalking = true;
-    Walk(fresh, FQuit.get());
+    std::vector<std::string> gone;
+    bool changed = false;
+    FPatched = PatchHeld(gone, changed);
+    bool complete = true;
+    if (FPatched) {
+        if (changed) FHeldPrint = Fingerprint(FHeld.Pictures);
+    } else {
+        NoteLoadedRecords();
+        FVisited.clear();
+        TWalk walk;
+        Walk(FRoot, walk, FQuit.get());
+        complete = !FQuit->Requested();
+        if (complete) gone = LeftBehind();
+        FHeld = std::move(walk);
+        FHeldValid = complete;
+        FHeldSortedValid = false;
+        FHeldPrint = Fingerprint(FHeld.Pictures);
+    }
     FFlushWhileWalking = false;
     FLooks.clear();
-    const bool complete = !FQuit->Requested();
-    const uint64_t print = Fingerprint(fresh);
-    FRescanSorted.clear();
     // The name order is made here (off the worker) when the list changed, or is not stored in
     // it yet, so the next start in that order need not sort.
-    const bool sort = complete && FSortFresh && (print != FStoredPrint || !FStoredSorted);
-    if (sort) FRescanSorted = NameOrder(fresh);
-    Flush(complete, complete ? &fresh : nullptr, sort ? &FRescanSorted : nullptr, print);
-    return fresh;
+    const bool sort = complete && FSortFresh && (FHeldPrint != FStoredPrint || !FStoredSorted);
+    if (sort) EnsureSorted();
+    Flush(complete ? &gone : nullptr, complete ? &FHeld.Pictures : nullptr,
+          sort ? &FHeldSorted : nullptr, FHeldPrint);
+    return FHeld.Pictures;
+}
+
+bool PictureCatalog::Changed(const std::string& path) const {
+    const auto record = FRecords.find(path);
+    const auto look = FLooks.find(path);
+    if (record == FRecords.end() || look == FLooks.end()) return true;
+    // A folder that cannot be reached keeps its stored entries.
+    if (!look->second.Reached) return false;
+    return !(look->second.Identity == record->second.Identity &&
+             look->second.ModifiedNs == record->second.ModifiedNs &&
+             record->second.ModifiedNs != 0);
+}
+
+bool PictureCatalog::PatchHeld(std::vector<std::string>& gone, bool& changed) {
+    changed = false;
+    if (!FHeldValid || FHeld.MetAgain || FQuit->Requested()) return false;
+    auto startsWith = [](const std::string& s, const std::string& prefix) {
+        return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+    };
+    // The trees below the changed folders that no changed folder is above: one run of the held
+    // folders, and one of the held list, each.
+    struct TTree {
+        size_t FirstFolder, EndFolder, Begin, End;
+        TWalk Fresh;
+    };
+    std::vector<TTree> trees;
+    const std::vector<TWalkFolder>& folders = FHeld.Folders;
+    const std::vector<std::string>& held = FHeld.Pictures;
+    for (size_t i = 0; i < folders.size();) {
+        if (!Changed(folders[i].Path)) {
+            ++i;
+            continue;
+        }
+        const std::string& top = folders[i].Path;
+        TTree t{i, i + 1, folders[i].Begin, folders[i].Begin, {}};
+        while (t.EndFolder < folders.size() && startsWith(folders[t.EndFolder].Path, top))
+            ++t.EndFolder;
+        while (t.End < held.size() && startsWith(held[t.End], top))
+            ++t.End;
+        trees.push_back(std::move(t));
+        i = trees.back().EndFolder;
+    }
+    if (trees.empty()) return true;
+
+    // Where the held folders are, by identity: a folder met below a changed folder that the held
+    // walk entered elsewhere (a link, a folder moved) would change what the whole walk enters.
+    std::unordered_map<TFolderIdentity, size_t, TFolderIdentityHash> heldAt;
+    heldAt.reserve(folders.size());
+    for (size_t i = 0; i < folders.size(); ++i)
+        heldAt.emplace(folders[i].Identity, i);
+    std::unordered_set<TFolderIdentity, TFolderIdentityHash> entered;
+    FVisited.clear();
+    for (TTree& t : trees) {
+        Walk(folders[t.FirstFolder].Path, t.Fresh, FQuit.get());
+        if (FQuit->Requested() || t.Fresh.MetAgain) return false;
+        for (const TWalkFolder& f : t.Fresh.Folders) {
+            const auto at = heldAt.find(f.Identity);
+            if (at != heldAt.end() && (at->second < t.FirstFolder || at->second >= t.EndFolder))
+                return false;
+            if (!entered.insert(f.Identity).second) return false; // below two changed folders
+        }
+    }
+
+    // The held walk with each tree's old run replaced by its new one.
+    TWalk next;
+    next.Pictures.reserve(held.size());
+    next.Folders.reserve(folders.size());
+    std::vector<std::string> removed, added;
+    const bool patchSorted = FSortFresh && FHeldSortedValid;
+    size_t picture = 0, folder = 0;
+    auto keep = [&](size_t pictureEnd, size_t folderEnd) {
+        // Unchanged runs keep their order; their folders move by the change in length before.
+        const size_t offset = next.Pictures.size();
+        for (; folder < folderEnd; ++folder) {
+            TWalkFolder f = std::move(FHeld.Folders[folder]);
+            f.Begin = f.Begin - picture + offset;
+            next.Folders.push_back(std::move(f));
+        }
+        for (; picture < pictureEnd; ++picture)
+            next.Pictures.push_back(std::move(FHeld.Pictures[picture]));
+    };
+    for (TTree& t : trees) {
+        keep(t.Begin, t.FirstFolder);
+        const auto oldBegin = held.begin() + static_cast<ptrdiff_t>(t.Begin);
+        const auto oldEnd = held.begin() + static_cast<ptrdiff_t>(t.End);
+        if (!std::equal(oldBegin, oldEnd, t.Fresh.Pictures.begin(), t.Fresh.Pictures.end())) {
+            changed = true;
+            if (patchSorted) {
+                std::unordered_set<std::string_view> before(oldBegin, oldEnd);
+                std::unordered_set<std::string_view> after(t.Fresh.Pictures.begin(),
+                                                           t.Fresh.Pictures.end());
+                for (auto p = oldBegin; p != oldEnd; ++p) {
+                    if (!after.count(*p)) removed.push_back(*p);
+                }
+                for (const std::string& p : t.Fresh.Pictures) {
+                    if (!before.count(p)) added.push_back(p);
+                }
+            }
+        }
+        for (size_t k = t.FirstFolder; k < t.EndFolder; ++k) {
+            if (!FVisited.count(folders[k].Path)) gone.push_back(folders[k].Path);
+        }
+        const size_t offset = next.Pictures.size();
+        for (TWalkFolder& f : t.Fresh.Folders) {
+            f.Begin += offset;
+            next.Folders.push_back(std::move(f));
+        }
+        next.Pictures.insert(next.Pictures.end(), std::make_move_iterator(t.Fresh.Pictures.begin()),
+                             std::make_move_iterator(t.Fresh.Pictures.end()));
+        picture = t.End;
+        folder = t.EndFolder;
+    }
+    keep(held.size(), folders.size());
+    FHeld = std::move(next);
+    if (patchSorted && changed) {
+        // A name order that does not come out whole is made again from the list.
+        FHeldSortedValid = PatchSortedPictures(FHeldSorted, removed, std::move(added)) &&
+                           FHeldSorted.size() == FHeld.Pictures.size();
+    } else if (changed) {
+        FHeldSortedValid = false;
+    }
+    return true;
+}
+
+void PictureCatalog::EnsureSorted() {
+    if (FHeldSortedValid) return;
+    FHeldSorted = NameOrder(FHeld.Pictures);
+    FHeldSortedValid = true;
 }
 
 void PictureCatalog::LookAtFolders() {
@@ -319,7 +475,7 @@ void PictureCatalog::LookAtFolders() {
     try {
         for (size_t t = 1; t < kLooksAtOnce && t * 64 < looks.size(); ++t) {
             lookers.emplace_back([&look] {
-                LowestThreadPriority();
+                MakeIndexThread("lumadeck-look");
                 look();
             });
         }

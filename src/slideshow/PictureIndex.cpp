@@ -1,18 +1,13 @@
 #include "slideshow/PictureIndex.h"
 
 #include "platform/Clock.h"
+#include "slideshow/IndexFiles.h"
+#include "util/PathDelim.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <sqlite3.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace lumadeck {
@@ -39,6 +34,12 @@ const char* const kSchema = "CREATE TABLE folders(path BLOB PRIMARY KEY, device 
                             "fingerprint INTEGER, sorted BLOB, collation BLOB);"
                             "CREATE TABLE parts(root BLOB, hash INTEGER, pictures BLOB, "
                             "PRIMARY KEY(root, hash));";
+
+// A folder path as the scan makes them: ending in the path delimiter (or in '/', which
+// Windows takes as well).
+bool IsFolderPath(const std::string& path) {
+    return !path.empty() && (path.back() == PathDelim || path.back() == '/');
+}
 
 bool IsDamage(int rc) {
     rc &= 0xFF;
@@ -106,33 +107,21 @@ int64_t QueryInt(sqlite3* db, const char* sql, int& rc) {
     return s.ColumnInt(0);
 }
 
-// Takes the lock on the lock file, trying for a short while when another process holds an
-// incompatible one.
-bool LockFile(int fd, int kind) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (flock(fd, kind | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-}
-
-// The first path after every path that starts with root (which ends in '/').
+// The first path after every path that starts with root (which ends in the path delimiter).
 std::string PastPrefix(const std::string& root) {
     std::string end = root;
-    end.back() = static_cast<char>('/' + 1);
+    end.back() = static_cast<char>(end.back() + 1);
     return end;
 }
 
 // An index of an earlier layout is of no use to this program; it goes when no other process
-// (maybe a saver of the earlier version) has the index open. fd holds the shared lock.
-void RemoveEarlierLayouts(const std::string& folder, int fd) {
-    struct stat st {};
-    if (stat((folder + kEarlierFiles[0]).c_str(), &st) != 0) return;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return;
+// (maybe a saver of the earlier version) has the index open. lock holds the shared lock.
+void RemoveEarlierLayouts(const std::string& folder, IndexLockFile& lock) {
+    if (!FileExists(folder + kEarlierFiles[0])) return;
+    if (!lock.TryLock(IndexLockFile::Kind::Exclusive)) return;
     for (const char* name : kEarlierFiles)
-        unlink((folder + name).c_str());
-    flock(fd, LOCK_SH);
+        RemoveFile(folder + name);
+    lock.Lock(IndexLockFile::Kind::Shared);
 }
 
 } // namespace
@@ -159,7 +148,8 @@ bool DecodeFolderEntries(const std::string& encoded, std::vector<TFolderEntry>& 
             return false;
         }
         std::string name = encoded.substr(i + 1, end - i - 1);
-        if (name.find('/') != std::string::npos || name == "." || name == "..") {
+        if (name.find('/') != std::string::npos || name.find(PathDelim) != std::string::npos ||
+            name == "." || name == "..") {
             entries.clear();
             return false;
         }
@@ -170,47 +160,25 @@ bool DecodeFolderEntries(const std::string& encoded, std::vector<TFolderEntry>& 
     return true;
 }
 
-std::string DefaultPictureIndexFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    std::string base;
-    if (cache != nullptr && cache[0] == '/') {
-        base = cache;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] != '/') return {};
-        base = std::string(home) + "/.cache";
-    }
-    if (base.back() != '/') base += '/';
-    return base + "lumadeck/";
-}
-
-PictureIndex::PictureIndex(std::string folder, int lockFd)
-    : FFolder(std::move(folder)), FPath(FFolder + FileName), FLockFd(lockFd) {}
+PictureIndex::PictureIndex(std::string folder, std::unique_ptr<IndexLockFile> lock)
+    : FFolder(std::move(folder)), FPath(FFolder + FileName), FLock(std::move(lock)) {}
 
 PictureIndex::~PictureIndex() {
     Disconnect();
-    if (FLockFd >= 0) close(FLockFd); // releases the lock
+    // FLock goes last, and its lock with it.
 }
 
 std::unique_ptr<PictureIndex> PictureIndex::Open(const std::string& folderIn) {
     if (folderIn.empty()) return nullptr;
     std::string folder = folderIn;
-    if (folder.back() != '/') folder += '/';
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    // Users who read this folder could learn which pictures there are; keep it private.
-    if (!ec) chmod(folder.c_str(), 0700);
+    if (folder.back() != '/' && folder.back() != PathDelim) folder += PathDelim;
+    if (!MakePrivateFolder(folder)) return nullptr;
     // Every process that uses the index holds a shared lock on this file; a damaged database
     // is removed only under the exclusive lock, so never while another process has it open.
-    const int fd =
-        open((folder + "picture-index.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    if (!LockFile(fd, LOCK_SH)) {
-        close(fd);
-        return nullptr;
-    }
-    RemoveEarlierLayouts(folder, fd);
-    std::unique_ptr<PictureIndex> index(new PictureIndex(folder, fd));
+    auto lock = std::make_unique<IndexLockFile>(folder + "picture-index.lock");
+    if (!lock->Lock(IndexLockFile::Kind::Shared)) return nullptr;
+    RemoveEarlierLayouts(folder, *lock);
+    std::unique_ptr<PictureIndex> index(new PictureIndex(folder, std::move(lock)));
     bool damaged = false;
     if (index->Connect(damaged)) return index;
     if (!damaged || !index->Rebuild()) return nullptr;
@@ -220,12 +188,17 @@ std::unique_ptr<PictureIndex> PictureIndex::Open(const std::string& folderIn) {
 bool PictureIndex::Rebuild() {
     // Made again from scratch: only with every other user gone.
     Disconnect();
-    if (!LockFile(FLockFd, LOCK_EX)) return false;
+    if (!FLock->Lock(IndexLockFile::Kind::Exclusive)) return false;
     for (const char* suffix : {"", "-wal", "-shm"})
-        unlink((FPath + suffix).c_str());
+        RemoveFile(FPath + suffix);
     bool damaged = false;
-    const bool made = Connect(damaged);
-    flock(FLockFd, LOCK_SH);
+    // A file that stays (Windows removes no file still open) would be opened again as it is.
+    const bool made = !FileExists(FPath) && Connect(damaged);
+    // Without the shared lock again, another process could remove the database under this one.
+    if (!FLock->Lock(IndexLockFile::Kind::Shared)) {
+        Disconnect();
+        return false;
+    }
     return made;
 }
 
@@ -285,10 +258,7 @@ bool PictureIndex::Connect(bool& damaged) {
     // with NORMAL does not risk it. The log is cut back after use, so it never stays large.
     Exec(FDb, "PRAGMA synchronous=NORMAL");
     Exec(FDb, "PRAGMA journal_size_limit=4194304");
-    struct stat st {};
-    if (stat(FPath.c_str(), &st) != 0) return fail(SQLITE_CANTOPEN);
-    FDevice = static_cast<uint64_t>(st.st_dev);
-    FInode = static_cast<uint64_t>(st.st_ino);
+    if (!FileIdentityOf(FPath, FIdentity)) return fail(SQLITE_CANTOPEN);
     return true;
 }
 
@@ -307,9 +277,8 @@ void PictureIndex::Disconnect() {
 }
 
 bool PictureIndex::StillOurs() const {
-    struct stat st {};
-    return stat(FPath.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == FDevice &&
-           static_cast<uint64_t>(st.st_ino) == FInode;
+    TFolderIdentity now;
+    return FileIdentityOf(FPath, now) && now == FIdentity;
 }
 
 namespace {
@@ -411,51 +380,56 @@ void AppendPart(const std::string& root, const char* paths, size_t size,
 bool PictureIndex::LoadList(const std::string& root, std::vector<std::string>& pictures,
                             uint64_t& fingerprint, const std::string& collation, bool& sorted) {
     sorted = false;
-    if (FDb == nullptr || root.empty() || root.back() != '/') return false;
+    if (FDb == nullptr || !IsFolderPath(root)) return false;
     FWaitMs = kReadWaitMs;
-    std::string hashes;
-    {
-        Statement s(FDb, "SELECT parts, fingerprint, sorted, collation FROM roots WHERE path = ?1");
-        if (!s.Ok()) return Failed(s.Rc());
-        s.Blob(1, root);
-        const int rc = s.Step();
-        if (rc == SQLITE_DONE) return false;
-        if (rc != SQLITE_ROW) return Failed(rc);
-        fingerprint = static_cast<uint64_t>(s.ColumnInt(1));
-        hashes = s.ColumnBlob(0);
-        if (!collation.empty() && s.ColumnBlob(3) == collation && !s.ColumnBlob(2).empty()) {
-            hashes = s.ColumnBlob(2);
-            sorted = true;
-        }
-    }
-    if (hashes.empty() || hashes.size() % 8 != 0) {
-        sorted = false;
-        return false;
-    }
     const size_t before = pictures.size();
-    pictures.reserve(before + hashes.size() / 8 * (kPartEndBits + 1)); // about as many
-    Statement part(FDb, "SELECT pictures FROM parts WHERE root = ?1 AND hash = ?2");
-    if (!part.Ok()) return Failed(part.Rc());
-    for (const uint64_t hash : ReadPartHashes(hashes)) {
-        part.Blob(1, root);
-        part.Int(2, static_cast<int64_t>(hash));
-        const int rc = part.Step();
-        const auto* paths =
-            rc == SQLITE_ROW ? static_cast<const char*>(sqlite3_column_blob(*part, 0)) : nullptr;
-        const int bytes = rc == SQLITE_ROW ? sqlite3_column_bytes(*part, 0) : 0;
-        const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 0;
-        // A part that is missing or not what its hash says: the index is damaged.
-        const bool whole = paths != nullptr && size > 0 && paths[size - 1] == '\0' &&
-                           HashBytes(paths, size) == hash;
-        if (whole) AppendPart(root, paths, size, pictures);
-        sqlite3_reset(*part);
-        if (rc != SQLITE_ROW || !whole) {
-            pictures.resize(before);
-            sorted = false;
-            return Failed(rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
+    // SQLITE_OK with the list read, SQLITE_DONE when there is none, or the error. The
+    // statements end before a failure is handled: a connection closes its file only once they
+    // have (and Windows removes no open file).
+    auto read = [&]() -> int {
+        std::string hashes;
+        {
+            Statement s(FDb,
+                        "SELECT parts, fingerprint, sorted, collation FROM roots WHERE path = ?1");
+            if (!s.Ok()) return s.Rc();
+            s.Blob(1, root);
+            const int rc = s.Step();
+            if (rc != SQLITE_ROW) return rc;
+            fingerprint = static_cast<uint64_t>(s.ColumnInt(1));
+            hashes = s.ColumnBlob(0);
+            if (!collation.empty() && s.ColumnBlob(3) == collation && !s.ColumnBlob(2).empty()) {
+                hashes = s.ColumnBlob(2);
+                sorted = true;
+            }
         }
-    }
-    return true;
+        if (hashes.empty() || hashes.size() % 8 != 0) return SQLITE_DONE;
+        pictures.reserve(before + hashes.size() / 8 * (kPartEndBits + 1)); // about as many
+        Statement part(FDb, "SELECT pictures FROM parts WHERE root = ?1 AND hash = ?2");
+        if (!part.Ok()) return part.Rc();
+        for (const uint64_t hash : ReadPartHashes(hashes)) {
+            part.Blob(1, root);
+            part.Int(2, static_cast<int64_t>(hash));
+            const int rc = part.Step();
+            const auto* paths = rc == SQLITE_ROW
+                                    ? static_cast<const char*>(sqlite3_column_blob(*part, 0))
+                                    : nullptr;
+            const int bytes = rc == SQLITE_ROW ? sqlite3_column_bytes(*part, 0) : 0;
+            const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 0;
+            // A part that is missing or not what its hash says: the index is damaged.
+            const bool whole = paths != nullptr && size > 0 && paths[size - 1] == '\0' &&
+                               HashBytes(paths, size) == hash;
+            if (whole) AppendPart(root, paths, size, pictures);
+            sqlite3_reset(*part);
+            if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+            if (!whole) return SQLITE_CORRUPT;
+        }
+        return SQLITE_OK;
+    };
+    const int rc = read();
+    if (rc == SQLITE_OK) return true;
+    pictures.resize(before);
+    sorted = false;
+    return rc == SQLITE_DONE ? false : Failed(rc);
 }
 
 bool PictureIndex::StoreList(const TRootList& list) {
@@ -516,27 +490,30 @@ bool PictureIndex::Failed(int rc) {
 
 bool PictureIndex::Load(const std::string& root, TFolderRecords& records) {
     records.clear();
-    if (FDb == nullptr || root.empty() || root.back() != '/') return false;
+    if (FDb == nullptr || !IsFolderPath(root)) return false;
     FWaitMs = kReadWaitMs;
-    Statement s(FDb, "SELECT path, device, inode, modified, entries FROM folders "
-                     "WHERE path >= ?1 AND path < ?2");
-    if (!s.Ok()) return Failed(s.Rc());
-    s.Blob(1, root);
-    s.Blob(2, PastPrefix(root));
-    int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) {
-        TFolderRecord r;
-        r.Identity.Device = static_cast<uint64_t>(s.ColumnInt(1));
-        r.Identity.Inode = static_cast<uint64_t>(s.ColumnInt(2));
-        r.ModifiedNs = s.ColumnInt(3);
-        r.Entries = s.ColumnBlob(4);
-        records.emplace(s.ColumnBlob(0), std::move(r));
-    }
-    if (rc != SQLITE_DONE) {
-        records.clear();
-        return Failed(rc);
-    }
-    return true;
+    // The statement ends before a failure is handled (see LoadList).
+    auto read = [&]() -> int {
+        Statement s(FDb, "SELECT path, device, inode, modified, entries FROM folders "
+                         "WHERE path >= ?1 AND path < ?2");
+        if (!s.Ok()) return s.Rc();
+        s.Blob(1, root);
+        s.Blob(2, PastPrefix(root));
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW) {
+            TFolderRecord r;
+            r.Identity.Device = static_cast<uint64_t>(s.ColumnInt(1));
+            r.Identity.Inode = static_cast<uint64_t>(s.ColumnInt(2));
+            r.ModifiedNs = s.ColumnInt(3);
+            r.Entries = s.ColumnBlob(4);
+            records.emplace(s.ColumnBlob(0), std::move(r));
+        }
+        return rc;
+    };
+    const int rc = read();
+    if (rc == SQLITE_DONE) return true;
+    records.clear();
+    return Failed(rc);
 }
 
 bool PictureIndex::Store(const std::vector<std::pair<std::string, TFolderRecord>>& records,

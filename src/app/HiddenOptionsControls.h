@@ -1,5 +1,5 @@
 #pragma once
-// The options dialog's controls as the saver run has them: hidden, never on the screen, only
+// The options dialog's controls as the saver runs have them: hidden, never on the screen, only
 // holding what the dialog's rules put in. The saver run loads the stored settings into them
 // through the rules (clamping, radio pairs) and hands what they then hold to the slideshow.
 #include "settings/Settings.h"
@@ -20,8 +20,8 @@ public:
     // Nothing of these shows while the controls are hidden.
     void SetEnabled(TOptionsControl, bool, bool) override {}
     void SetCaption(TOptionsControl, TCaptionProperty, const std::string&) override {}
-    std::string FormCaption() const override { return {}; }
-    void SetFormCaption(const std::string&) override {}
+    std::string FormCaption() const override { return FFormCaption; }
+    void SetFormCaption(const std::string& text) override { FFormCaption = text; }
     void ShowControl(TOptionsControl) override {}
     void ShowErrorBox(const std::string&, const std::string&) override {}
     void ShowInfoDialog() override {}
@@ -39,9 +39,14 @@ private:
     Control& At(TOptionsControl control);
     const Control& At(TOptionsControl control) const;
     std::array<Control, OptionsControlCount> FControls{};
+    std::string FFormCaption;
 };
 
 // The stored settings as the dialog's controls hold them after loading.
 TSettingsValues LoadStoredValues();
+
+// The title the options dialog puts on the form when it is shown ("Lumadeck 2.1 Optionen"),
+// which a saver window without the dialog carries as well.
+std::string ShownFormCaption();
 
 } // namespace lumadeck

@@ -1,4 +1,4 @@
-#include "app/win32/HiddenOptionsControls.h"
+#include "app/HiddenOptionsControls.h"
 
 #include "ui/OptionsDialog.h"
 
@@ -41,6 +41,13 @@ TSettingsValues LoadStoredValues() {
     TOptionsDialog rules(controls);
     rules.LoadSettings();
     return rules.ControlValues();
+}
+
+std::string ShownFormCaption() {
+    THiddenOptionsControls controls;
+    TOptionsDialog rules(controls);
+    rules.PutCaptions();
+    return controls.FormCaption();
 }
 
 } // namespace lumadeck
