@@ -412,8 +412,9 @@ std::optional<PixelImage> DecodeHevc(const Primary& p, std::span<const uint8_t> 
     std::unique_ptr<de265_decoder_context, De265Deleter> decoder(de265_new_decoder());
     if (!decoder) throw Error("HEIF-Fehler: zu wenig Speicher");
     de265_decoder_context* const ctx = decoder.get();
-    // libde265 reports what it finds wrong in damaged data on stderr.
-    SilencedStderr quiet;
+    // libde265 reports what it finds wrong in damaged data on stderr: silenced while it
+    // decodes.
+    std::optional<SilencedStderr> quiet(std::in_place);
     for (const std::span<const uint8_t> set : item.ParameterSets)
         if (de265_push_NAL(ctx, set.data(), static_cast<int>(set.size()), 0, nullptr) != DE265_OK)
             throw Error("HEIF-Fehler: zu wenig Speicher");
@@ -446,6 +447,7 @@ std::optional<PixelImage> DecodeHevc(const Primary& p, std::span<const uint8_t> 
         progress.update(0, 1);
     }
     if (image == nullptr) image = de265_peek_next_picture(ctx);
+    quiet.reset();
     if (image == nullptr) throw Error("HEIF-Fehler: das Bild lässt sich nicht entschlüsseln");
     const int width = de265_get_image_width(image, 0), height = de265_get_image_height(image, 0);
     const de265_chroma chroma = de265_get_chroma_format(image);
