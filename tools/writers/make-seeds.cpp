@@ -65,6 +65,17 @@ int main(int argc, char** argv) {
     Save("heif", "mirrored.avif", WriteHeif(p, {.Av1 = true, .Quality = 50, .Orientation = 2}));
     Save("heif", "grid-turned.heic",
          WriteHeif(grid, {.Quality = 30, .Orientation = 7, .TileWidth = 64, .TileHeight = 64}));
+    // Sides of 64: one coded picture, which the HEIF codec gives to libde265 itself.
+    std::vector<uint32_t> square(64 * 64);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = argb[i % argb.size()] | 0xFF000000u;
+    const Pixels one{64, 64, square};
+    Save("heif", "one-piece.heic", WriteHeif(one, {.Quality = 30}));
+    Save("heif", "one-piece-422-limited-turned.heic",
+         WriteHeif(
+             one,
+             {.Quality = 30, .Orientation = 5, .Chroma = "422", .Matrix = 1, .FullRange = false}));
+    Save("heif", "one-piece-444.heic", WriteHeif(one, {.Quality = 30, .Chroma = "444"}));
     using TK = TiffOptions::Kind;
     using TP = TiffOptions::Packing;
     Save("tiff", "rgb.tif", WriteTiff(p));

@@ -3,8 +3,11 @@
 // picture is shown, with its rotation and mirror transforms (irot, imir) and its cropping
 // applied, transparency from an alpha plane made binary as GIF's is, and averaged straight
 // down to the size it is drawn at. A grid picture without alpha (as phones write their photos)
-// is decoded a row of tiles at a time; other pictures are decoded whole by libheif. Damaged or
-// incomplete files end in lumadeck::Error; nothing is printed.
+// is decoded a row of tiles at a time; an 8-bit HEVC picture in one piece without alpha or
+// cropping by libde265 directly, its rows converted as libheif converts them; other pictures
+// are decoded whole by libheif. A picture decoded whole whose decoder is estimated to need more
+// than DecodeOptions::DecoderMemory is refused by probe and decode before it is decoded.
+// Damaged or incomplete files end in lumadeck::Error; nothing is printed.
 #include "raster/codecs/ImageCodec.h"
 
 namespace lumadeck {
