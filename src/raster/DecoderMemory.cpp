@@ -9,9 +9,10 @@ constexpr int64_t kMiB = int64_t{1} << 20;
 constexpr int64_t kFullHdPixels = int64_t{1920} * 1080;
 constexpr int64_t kUhdPixels = int64_t{3840} * 2160;
 
-// Peak resident memory, goal and measured show (the whole saver under Xvfb showing 1280 x 853
-// JPEGs with fades, stack and album alike, within 0.3 MiB of each other), at the two sizes; in
-// between and beyond, each grows in proportion to the surface's pixels.
+// Peak resident memory, goal and measured show (the whole saver under Xvfb showing JPEGs of
+// 1280 x 853 and 2560 x 1707 with fades, stack and album alike, within 1.5 MiB of each other,
+// with the codec libraries mapped, as they are once a HEIF picture has been loaded), at the two
+// sizes; in between and beyond, each grows in proportion to the surface's pixels.
 constexpr int64_t kGoalFullHd = 96 * kMiB, kGoalUhd = 256 * kMiB;
 constexpr int64_t kShowFullHd = 62 * kMiB, kShowUhd = 133 * kMiB;
 
