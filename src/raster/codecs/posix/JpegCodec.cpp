@@ -243,6 +243,10 @@ ImageInfo JpegCodec::probe(std::span<const uint8_t> data, const DecodeOptions& o
 PixelImage JpegCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
     Session s;
     const Header h = ReadHeader(s, data, options.MaxPixels);
+    // The smallest scale that covers the drawn size is also the quickest way there. A 24 MP
+    // photo drawn 1620 x 1080 decodes at 4/8 (which has SIMD reduced IDCTs) at most 8 % faster
+    // than at 3/8 with 4:2:0 chroma and more slowly with 4:4:4, and the larger rows would need
+    // averaging down (about 20 ms) to look as good as the 3/8 picture stretched.
     const int n =
         ScaleFor(h.UprightWidth(), h.UprightHeight(), options.MinWidth, options.MinHeight);
 
