@@ -111,6 +111,9 @@ void OnProgressMonitor(j_common_ptr cinfo) {
         longjmp(err->jump, 1);
     }
     auto* s = static_cast<Session*>(static_cast<JpegClientData*>(cinfo->client_data));
+    // The jump back to Guarded comes after the handler has ended: jumping out of a catch block
+    // would leave the exception caught for ever (it is never freed).
+    bool failed = false;
     try {
         const jpeg_progress_mgr* p = cinfo->progress;
         if (s->reporter != nullptr && p->pass_limit > 0 && p->total_passes > 0) {
@@ -124,6 +127,9 @@ void OnProgressMonitor(j_common_ptr cinfo) {
             s->options->Consumed(static_cast<size_t>(dinfo->src->next_input_byte - s->data));
     } catch (...) {
         s->failure = std::current_exception();
+        failed = true;
+    }
+    if (failed) {
         std::snprintf(err->message, sizeof err->message, "abgebrochen");
         longjmp(err->jump, 1);
     }
