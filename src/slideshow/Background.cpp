@@ -26,9 +26,9 @@ void TSlideShowThread::PaintBackground() {
     const int32_t H = FScreenHeight;
     Surface& surface = *FSurface;
 
-    FBackground.SetSize(W, H);
-
+    FBackgroundPending = false;
     if (!FTexture.empty()) {
+        FBackground.SetSize(W, H);
         // The tiles are drawn on FBackground, which starts as a copy of the surface, and the
         // result goes to the surface in one copy: the same pixels as tiling the surface
         // itself, but the screen gets one change instead of one per tile.
@@ -49,13 +49,29 @@ void TSlideShowThread::PaintBackground() {
         }
     }
     if (FTexture.empty()) {
-        surface.Pen.Color = FColor;
-        surface.Pen.Width = 1;
-        surface.Brush.Color = FColor;
-        surface.Brush.Style = TBrushStyle::bsSolid;
-        surface.Rectangle(0, 0, W, H);
-        BitBlt(FBackground.Canvas(), 0, 0, W, H, surface, 0, 0);
+        FillWithColor(surface, W, H);
+        // The copy of a plain colour is made when it is first needed (a banner to erase, a
+        // clear, a fade out): the first picture does not wait for a second full-screen buffer.
+        FBackground.SetSize(0, 0);
+        FBackgroundPending = true;
     }
+}
+
+void TSlideShowThread::FillWithColor(Canvas& canvas, int32_t W, int32_t H) const {
+    canvas.Pen.Color = FColor;
+    canvas.Pen.Width = 1;
+    canvas.Brush.Color = FColor;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.Rectangle(0, 0, W, H);
+}
+
+TBitmap& TSlideShowThread::Background() {
+    if (FBackgroundPending) {
+        FBackgroundPending = false;
+        FBackground.SetSize(FScreenWidth, FScreenHeight);
+        FillWithColor(FBackground.Canvas(), FScreenWidth, FScreenHeight);
+    }
+    return FBackground;
 }
 
 void TSlideShowThread::LayoutAlbumGrid() {
@@ -122,7 +138,7 @@ TRect TSlideShowThread::ShowBanner() {
 }
 
 void TSlideShowThread::EraseBanner(const TRect& where) {
-    BitBlt(*FSurface, where.Left, where.Top, where.Width(), where.Height(), FBackground.Canvas(),
+    BitBlt(*FSurface, where.Left, where.Top, where.Width(), where.Height(), Background().Canvas(),
            where.Left, where.Top);
 }
 

@@ -43,9 +43,9 @@ void TSlideShowThread::FadeInPicture(uint16_t steps) {
 }
 
 void TSlideShowThread::FadeOutRect(const TRect& r, uint16_t steps) {
-    // The background under r is blended straight from FBackground; no copy of it is needed.
+    // The background under r is blended straight from the background copy; no copy of it is needed.
     RunSteps(steps, [&](int32_t level) {
-        BlendOnto(*FSurface, r.Left, r.Top, FBackground, r.Left, r.Top, r.Width(), r.Height(),
+        BlendOnto(*FSurface, r.Left, r.Top, Background(), r.Left, r.Top, r.Width(), r.Height(),
                   nullptr, level);
         Trace(TShowEvent::FadeOutStep);
     });
@@ -53,7 +53,7 @@ void TSlideShowThread::FadeOutRect(const TRect& r, uint16_t steps) {
 }
 
 void TSlideShowThread::DimScreen() {
-    BlendOnto(*FSurface, 0, 0, FBackground, 0, 0, FScreenWidth, FScreenHeight, nullptr, 64);
+    BlendOnto(*FSurface, 0, 0, Background(), 0, 0, FScreenWidth, FScreenHeight, nullptr, 64);
     Trace(TShowEvent::Dimmed);
     FLastTick = FParts.TheClock->Now();
 }

@@ -191,7 +191,7 @@ void TSlideShowThread::EmptyCell(const TRect& cell) {
     if (FFadeOut) {
         FadeOutRect(cell, 8);
     } else {
-        BitBlt(*FSurface, cell.Left, cell.Top, cell.Width(), cell.Height(), FBackground.Canvas(),
+        BitBlt(*FSurface, cell.Left, cell.Top, cell.Width(), cell.Height(), Background().Canvas(),
                cell.Left, cell.Top);
         Delay(DisplayInterval());
     }
@@ -247,7 +247,7 @@ void TSlideShowThread::ClearOrDim() {
         if (FFadeOut) {
             FadeOutRect(Rect(0, 0, FScreenWidth, FScreenHeight), 8);
         } else {
-            BitBlt(*FSurface, 0, 0, FScreenWidth, FScreenHeight, FBackground.Canvas(), 0, 0);
+            BitBlt(*FSurface, 0, 0, FScreenWidth, FScreenHeight, Background().Canvas(), 0, 0);
             Delay(DisplayInterval());
         }
         FShownSinceClear = 0;

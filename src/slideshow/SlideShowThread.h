@@ -99,13 +99,17 @@ public:
     void Execute();
     // Copies the settings into the F fields and takes the surface and its size (step 1).
     void CopySettings();
-    // Paints the texture or the colour and keeps a copy in FBackground.
+    // Paints the texture or the colour and keeps a copy in FBackground (a plain colour's copy
+    // is made on first use, see Background).
     void PaintBackground();
+    // The background as painted, for drawing it again: FBackground, filled with the colour
+    // first when it has not been needed before.
+    TBitmap& Background();
     // Album cells and the album form of FClear.
     void LayoutAlbumGrid();
     // Draws the centred searching banner; returns where it was drawn.
     TRect ShowBanner();
-    // Copies the banner's rectangle back from FBackground.
+    // Copies the banner's rectangle back from the background.
     void EraseBanner(const TRect& where);
     // Shows the picture at FPictureIndex and moves the index on, wrapping at the end. After a
     // whole pass of pictures that all failed it waits one display interval.
@@ -253,6 +257,8 @@ private:
     // Starts decoding the picture at FPictureIndex ahead (the first one, while the background
     // is painted).
     void PrepareFirst();
+    // Fills W x H of canvas with FColor, as the plain background is painted.
+    void FillWithColor(Canvas& canvas, int32_t W, int32_t H) const;
 
     Parts FParts;
     size_t FFailedInARow = 0; // pictures in a row that ShowPicture could not put up
@@ -263,6 +269,8 @@ private:
     // The picture being shown asks for the next one to be decoded ahead after the first step
     // of its fade-in.
     bool FPrepareAfterFirstStep = false;
+    // The background is the plain colour and FBackground is still to be filled with it.
+    bool FBackgroundPending = false;
 };
 
 } // namespace lumadeck

@@ -29,6 +29,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace lumadeck {
 namespace {
@@ -266,6 +267,35 @@ TEST(JpegCodec, ReportsProgressWhileDecoding) {
 }
 
 #ifndef _WIN32
+// A caller's handler that throws gives the decode up, at any moment: in a progressive file's
+// input passes as in its rows. Its exception comes out as it is, and nothing of it is kept (the
+// sanitizer build reports an exception object left behind by the decoding thread).
+TEST(JpegCodec, AHandlerThatThrowsGivesTheDecodeUpAtAnyMoment) {
+    struct Stop {};
+    for (const bool progressive : {false, true}) {
+        const Bytes file = EncodeJpeg(Quadrants(64, 256), {.Progressive = progressive});
+        int calls = 0;
+        DecodeOptions counting;
+        counting.Poll = [&] { ++calls; };
+        JpegCodec::instance().decode(file, counting);
+        ASSERT_GT(calls, 2);
+        for (const int at : {1, calls / 2, calls}) {
+            SCOPED_TRACE(testing::Message() << (progressive ? "progressive" : "baseline")
+                                            << ", call " << at << " of " << calls);
+            int call = 0;
+            DecodeOptions options;
+            options.Poll = [&] {
+                if (++call == at) throw Stop{};
+            };
+            // On a thread of its own, as the show decodes: what a thread keeps at its end is
+            // lost for good.
+            std::thread decoding(
+                [&] { EXPECT_THROW(JpegCodec::instance().decode(file, options), Stop); });
+            decoding.join();
+        }
+    }
+}
+
 TEST(JpegCodec, TooManyProgressiveScansFail) {
     const Bytes file = EncodeJpeg(Quadrants(16, 16), {.ManyScans = 1});
     EXPECT_THROW(JpegCodec::instance().decode(file), Error);

@@ -54,7 +54,7 @@ TEST_P(TexturedBackground, TilesCoverTheSurface) {
     }
     EXPECT_EQ(red, (1023 / tile + 1) * (767 / tile + 1));
     // The background copy is exactly what the surface shows.
-    EXPECT_EQ(rig.Thread->FBackground.ScanLine(700)[1000] & 0xFFFFFF,
+    EXPECT_EQ(rig.Thread->Background().ScanLine(700)[1000] & 0xFFFFFF,
               rig.TheSurface->PixelAt(1000, 700) & 0xFFFFFF);
     EXPECT_EQ(rig.Thread->FTexture, p.Texture);
 }
@@ -73,10 +73,35 @@ TEST(Background, UnusableTextureGivesThePlainColourSilently) {
         EXPECT_TRUE(rig.Thread->FTexture.empty()) << texture;
         for (const TPoint at : {TPoint{0, 0}, TPoint{63, 47}, TPoint{20, 30}}) {
             EXPECT_EQ(rig.TheSurface->PixelAt(at.X, at.Y) & 0xFFFFFF, 0x996633u) << texture;
-            EXPECT_EQ(rig.Thread->FBackground.ScanLine(at.Y)[at.X] & 0xFFFFFF, 0x996633u);
+            EXPECT_EQ(rig.Thread->Background().ScanLine(at.Y)[at.X] & 0xFFFFFF, 0x996633u);
         }
         EXPECT_TRUE(rig.Bridge->Messages().empty());
     }
+}
+
+// A plain colour needs no second full-screen buffer before the first picture: the copy is
+// filled when something draws the background again, with exactly the surface's pixels, even
+// after pictures have covered the surface.
+TEST(Background, ThePlainColoursCopyIsMadeOnFirstUse) {
+    TSlideShowProperties p = Props();
+    p.Color = 0x00336699;
+    Rig rig(64, 48, p);
+    rig.Prepare();
+    EXPECT_EQ(rig.Thread->FBackground.Width(), 0);
+    const uint32_t painted = rig.TheSurface->PixelAt(10, 10);
+    rig.TheSurface->Pen.Color = clBlack;
+    rig.TheSurface->Brush.Color = clBlack;
+    rig.TheSurface->Rectangle(0, 0, 64, 48);
+    const TBitmap& copy = rig.Thread->Background();
+    ASSERT_EQ(copy.Width(), 64);
+    ASSERT_EQ(copy.Height(), 48);
+    for (const TPoint at : {TPoint{0, 0}, TPoint{63, 47}, TPoint{20, 30}})
+        EXPECT_EQ(copy.ScanLine(at.Y)[at.X], painted);
+    // The banner's rectangle comes back from it.
+    rig.Thread->EraseBanner(Rect(8, 8, 40, 30));
+    EXPECT_EQ(rig.TheSurface->PixelAt(8, 8), painted);
+    EXPECT_EQ(rig.TheSurface->PixelAt(39, 29), painted);
+    EXPECT_EQ(rig.TheSurface->PixelAt(40, 30) & 0xFFFFFF, 0u);
 }
 
 TEST(AlbumGrid, CellsOfA1024x768Surface) {

@@ -111,6 +111,9 @@ void OnProgressMonitor(j_common_ptr cinfo) {
         longjmp(err->jump, 1);
     }
     auto* s = static_cast<Session*>(static_cast<JpegClientData*>(cinfo->client_data));
+    // The jump back to Guarded comes after the handler has ended: jumping out of a catch block
+    // would leave the exception caught for ever (it is never freed).
+    bool failed = false;
     try {
         const jpeg_progress_mgr* p = cinfo->progress;
         if (s->reporter != nullptr && p->pass_limit > 0 && p->total_passes > 0) {
@@ -124,6 +127,9 @@ void OnProgressMonitor(j_common_ptr cinfo) {
             s->options->Consumed(static_cast<size_t>(dinfo->src->next_input_byte - s->data));
     } catch (...) {
         s->failure = std::current_exception();
+        failed = true;
+    }
+    if (failed) {
         std::snprintf(err->message, sizeof err->message, "abgebrochen");
         longjmp(err->jump, 1);
     }
@@ -243,6 +249,10 @@ ImageInfo JpegCodec::probe(std::span<const uint8_t> data, const DecodeOptions& o
 PixelImage JpegCodec::decode(std::span<const uint8_t> data, const DecodeOptions& options) const {
     Session s;
     const Header h = ReadHeader(s, data, options.MaxPixels);
+    // The smallest scale that covers the drawn size is also the quickest way there. A 24 MP
+    // photo drawn 1620 x 1080 decodes at 4/8 (which has SIMD reduced IDCTs) at most 8 % faster
+    // than at 3/8 with 4:2:0 chroma and more slowly with 4:4:4, and the larger rows would need
+    // averaging down (about 20 ms) to look as good as the 3/8 picture stretched.
     const int n =
         ScaleFor(h.UprightWidth(), h.UprightHeight(), options.MinWidth, options.MinHeight);
 
