@@ -15,6 +15,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +71,17 @@ std::string NoPlatformMessage(const TPlatformChoice& platform, bool needsX11) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Pictures and their rows are large blocks that come and go. glibc serves a block above a
+    // threshold from memory of its own, given back when the block is freed, but raises that
+    // threshold to the largest block freed so far, after which pictures stay in the heap when
+    // freed; and each thread that allocates (drawing, decoding, decode-ahead, the index) gets
+    // a heap of its own, which the others do not reuse. A fixed threshold and two heaps keep
+    // the peak memory near what is in use (measured: 96 -> 85 MiB at 1920 x 1080 with 24 MP
+    // HEIF pictures).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // Hosts end savers with SIGTERM at any moment, start-up included.
     SignalPipe::EndAtOnceUntilEventLoop();
 
