@@ -47,7 +47,7 @@ public:
 private:
     void FinishRow(int32_t outY);
 
-    int32_t FSourceWidth, FSourceHeight, FWidth, FHeight;
+    int32_t FSourceWidth, FSourceHeight, FWidth;
     bool FOpaque;
     RowSink FSink;
     std::vector<uint32_t> FOut;         // one output row

@@ -32,8 +32,8 @@ ImageInfo BoxScaledSize(const ImageInfo& full, int32_t minWidth, int32_t minHeig
 
 BoxScaler::BoxScaler(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
                      bool opaque, RowSink sink)
-    : FSourceWidth(sourceWidth), FSourceHeight(sourceHeight), FWidth(width), FHeight(height),
-      FOpaque(opaque), FSink(std::move(sink)) {
+    : FSourceWidth(sourceWidth), FSourceHeight(sourceHeight), FWidth(width), FOpaque(opaque),
+      FSink(std::move(sink)) {
     CheckImageSize(sourceWidth, sourceHeight);
     if (width > sourceWidth || height > sourceHeight || width <= 0 || height <= 0)
         throw Error("Bildgröße für die Verkleinerung ungültig");
