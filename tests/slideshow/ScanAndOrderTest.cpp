@@ -122,14 +122,17 @@ private:
     bool FReady = false;
 };
 
+// The i-th of a list of names that differ in case, umlauts, folders and punctuation.
+std::string MixedCasePictureName(int i) {
+    const char* const stems[] = {"Bild", "bild", "album/Foto", "Ärger", "zebra", "a b", "a-b"};
+    return std::string("/p/") + stems[static_cast<size_t>(i) % 7] + std::to_string(i) +
+           (i % 2 ? ".JPG" : ".jpg");
+}
+
 // Merging the changes into a sorted list gives the order a sort of the whole list gives.
 TEST(NameOrder, ResortingAListGivesTheOrderOfAWholeSort) {
     std::mt19937 gen(11);
-    const char* const stems[] = {"Bild", "bild", "album/Foto", "Ärger", "zebra", "a b", "a-b"};
-    auto name = [&](int i) {
-        return std::string("/p/") + stems[static_cast<size_t>(i) % 7] + std::to_string(i) +
-               (i % 2 ? ".JPG" : ".jpg");
-    };
+    const auto name = MixedCasePictureName;
     for (const int size : {0, 1, 7, 300}) {
         for (const int changes : {0, 1, 5, 60}) {
             SCOPED_TRACE(testing::Message() << size << " names, " << changes << " changes");
@@ -160,11 +163,7 @@ TEST(NameOrder, ResortingAListGivesTheOrderOfAWholeSort) {
 
 TEST(NameOrder, PatchingASortedListGivesTheOrderOfAWholeSort) {
     std::mt19937 gen(12);
-    const char* const stems[] = {"Bild", "bild", "album/Foto", "Ärger", "zebra", "a b", "a-b"};
-    auto name = [&](int i) {
-        return std::string("/p/") + stems[static_cast<size_t>(i) % 7] + std::to_string(i) +
-               (i % 2 ? ".JPG" : ".jpg");
-    };
+    const auto name = MixedCasePictureName;
     for (const int size : {0, 1, 7, 300}) {
         for (const int changes : {0, 1, 5, 60}) {
             SCOPED_TRACE(testing::Message() << size << " names, " << changes << " changes");
