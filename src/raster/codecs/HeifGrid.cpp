@@ -453,6 +453,11 @@ std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t ite
             h.Colour = c;
         } else if (p.Type == FourCc("clap")) {
             h.Cropped = true;
+        } else if (p.Type == FourCc("ispe") && h.Width == 0) {
+            r.U32(); // version and flags
+            h.Width = r.U32();
+            h.Height = r.U32();
+            if (!r.Ok) return std::nullopt;
         } else if (p.Type == FourCc("irot") || p.Type == FourCc("imir")) {
             if (p.Body.empty()) return std::nullopt;
             transforms.push_back(p.Type == FourCc("irot") ? HeifTransform{'r', p.Body[0] & 3}
@@ -462,6 +467,12 @@ std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t ite
     if (!configured) return std::nullopt;
     h.Orientation = OrientationOfTransforms(transforms);
     return h;
+}
+
+std::vector<uint32_t> HevcItemIds(std::span<const uint8_t> file) {
+    const auto m = ReadMeta(file);
+    if (!m || !m->iinf) return {};
+    return ItemsOfType(m->iinf->Body, FourCc("hvc1"));
 }
 
 std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item) {

@@ -51,11 +51,15 @@ struct HevcItem {
     };
     std::optional<Nclx> Colour;
     bool Cropped = false;
-    int Orientation = 1; // EXIF's numbering, as for grids
+    int Orientation = 1;            // EXIF's numbering, as for grids
+    uint32_t Width = 0, Height = 0; // the coded size its ispe property gives, 0 without one
 };
 // Nothing when the item is not an HEVC item whose data lies in the file itself, or a box on the
 // way is malformed.
 std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t item);
+
+// The IDs of the file's HEVC items (item type hvc1), in the order the file lists them.
+std::vector<uint32_t> HevcItemIds(std::span<const uint8_t> file);
 
 // The most bytes of data any item of the HEIF file has (at most the file's size). libheif
 // (1.15) copies the data of every item, one after another, when it opens a file.

@@ -2,6 +2,7 @@
 
 #include "raster/codecs/BoxScaler.h"
 #include "raster/codecs/HeifGrid.h"
+#include "raster/codecs/HevcParameterSets.h"
 #include "raster/codecs/InterleavedRows.h"
 #include "raster/codecs/Orientation.h"
 #include "raster/codecs/ScaledRows.h"
@@ -128,6 +129,62 @@ void CheckWholeDecode(const Primary& p, int64_t maxPixels, int64_t decoderMemory
                     " Pixel)");
 }
 
+// libde265 allocates its frames at the size, chroma format and bit depths of the stream's
+// sequence parameter sets, whatever the boxes say, and it takes them from the decoder
+// configuration and from the item's data alike. So before libheif or libde265 decode anything,
+// every HEVC item of the file must have sets that can be read, that give the size of the item's
+// ispe (the coded frame larger by less than the largest coding block, 64, as an encoder pads
+// it), and whose frame fits the pixel limit and the decoder budget; else the picture is refused
+// as damaged. The primary picture's estimate is then made from its stream's frame.
+void CheckHevcStreams(std::span<const uint8_t> data, Primary& p, uint32_t primaryId,
+                      int64_t maxPixels, int64_t decoderMemory) {
+    const auto refuse = [](const std::string& why) {
+        throw Error("HEIF-Fehler: der HEVC-Datenstrom " + why);
+    };
+    for (const uint32_t id : HevcItemIds(data)) {
+        const std::optional<HevcItem> item = ReadHevcItem(data, id);
+        if (!item) refuse("lässt sich nicht lesen");
+        std::optional<std::vector<std::vector<uint8_t>>> sets = HevcSequencesInData(item->Data);
+        if (!sets) refuse("ist unvollständig");
+        for (const std::span<const uint8_t> set : item->ParameterSets)
+            if (HevcNalType(set) == kHevcSequenceParameterSet)
+                sets->emplace_back(set.begin(), set.end());
+        if (sets->empty()) refuse("hat keine Sequenzparameter");
+        for (const std::vector<uint8_t>& set : *sets) {
+            const std::optional<HevcSequence> s = ReadHevcSequence(set);
+            if (!s) refuse("hat unlesbare Sequenzparameter");
+            // libheif (1.15) writes the ispe of a picture it turns by a quarter turn turned.
+            const bool asBoxes = s->Width == item->Width && s->Height == item->Height;
+            const bool turned = OrientationTransposes(item->Orientation) &&
+                                s->Width == item->Height && s->Height == item->Width;
+            if ((!asBoxes && !turned) || s->CodedWidth - s->Width >= 64 ||
+                s->CodedHeight - s->Height >= 64)
+                refuse("hat eine andere Bildgröße (" + std::to_string(s->Width) + " x " +
+                       std::to_string(s->Height) + ") als das Bild (" +
+                       std::to_string(item->Width) + " x " + std::to_string(item->Height) + ")");
+            CheckImageSize(s->CodedWidth, s->CodedHeight, maxPixels);
+            const bool deep = s->LumaBits > 8 || s->ChromaBits > 8;
+            if (id == primaryId) {
+                p.codedWidth = std::max(p.codedWidth, static_cast<int32_t>(s->CodedWidth));
+                p.codedHeight = std::max(p.codedHeight, static_cast<int32_t>(s->CodedHeight));
+                p.deep = p.deep || deep;
+                if (p.coding) p.coding->Chroma = std::max(p.coding->Chroma, s->Chroma);
+                // libde265's frames of more than 8 bits are decoded by libheif, within its
+                // estimate for them.
+                if (deep) p.hevc.reset();
+            }
+            // Any one item's frame alone, the least its decoder takes: samples per pixel in
+            // halves, for monochrome, 4:2:0, 4:2:2 and 4:4:4.
+            static constexpr int kHalfSamples[] = {2, 3, 4, 6};
+            const int64_t frame = int64_t{s->CodedWidth} * s->CodedHeight * (deep ? 2 : 1) *
+                                  kHalfSamples[s->Chroma] / 2;
+            if (decoderMemory > 0 && frame > decoderMemory)
+                refuse("braucht " + std::to_string(frame >> 20) + " MiB, mehr als die " +
+                       std::to_string(decoderMemory >> 20) + " MiB, die dafür da sind");
+        }
+    }
+}
+
 // The file data must outlive the result: libheif reads it in place. Pictures decoded whole are
 // limited by CheckWholeDecode; grids taken a row of tiles at a time only by maxPixels.
 Primary Open(std::span<const uint8_t> data, const DecodeOptions& options) {
@@ -189,15 +246,22 @@ Primary Open(std::span<const uint8_t> data, const DecodeOptions& options) {
     p.declaredCanvas = LargestDeclaredCanvas(data);
     // Without a budget, the coded picture before cropping (which may be larger than the shown
     // one) is held to the same pixel limit.
-    if (p.grid) {
-        CheckImageSize(p.width, p.height, maxPixels);
-        CheckImageSize(p.codedWidth, p.codedHeight, maxPixels);
-    } else {
-        CheckWholeDecode(p, maxPixels, options.DecoderMemory);
-        CheckImageSize(p.codedWidth, p.codedHeight,
-                       options.DecoderMemory > 0 ? maxPixels
-                                                 : std::min(maxPixels, kWholePictureDecodePixels));
-    }
+    const auto checkSizes = [&] {
+        if (p.grid) {
+            CheckImageSize(p.width, p.height, maxPixels);
+            CheckImageSize(p.codedWidth, p.codedHeight, maxPixels);
+        } else {
+            CheckWholeDecode(p, maxPixels, options.DecoderMemory);
+            CheckImageSize(p.codedWidth, p.codedHeight,
+                           options.DecoderMemory > 0
+                               ? maxPixels
+                               : std::min(maxPixels, kWholePictureDecodePixels));
+        }
+    };
+    // As the boxes say, then as the coded streams say.
+    checkSizes();
+    CheckHevcStreams(data, p, haveId ? id : 0, maxPixels, options.DecoderMemory);
+    checkSizes();
     return p;
 }
 
