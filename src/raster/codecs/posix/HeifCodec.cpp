@@ -157,11 +157,15 @@ void CheckHevcStreams(std::span<const uint8_t> data, Primary& p, uint32_t primar
             const bool asBoxes = s->Width == item->Width && s->Height == item->Height;
             const bool turned = OrientationTransposes(item->Orientation) &&
                                 s->Width == item->Height && s->Height == item->Width;
-            if ((!asBoxes && !turned) || s->CodedWidth - s->Width >= 64 ||
-                s->CodedHeight - s->Height >= 64)
-                refuse("hat eine andere Bildgröße (" + std::to_string(s->Width) + " x " +
-                       std::to_string(s->Height) + ") als das Bild (" +
-                       std::to_string(item->Width) + " x " + std::to_string(item->Height) + ")");
+            const auto size = [](uint32_t width, uint32_t height) {
+                return "(" + std::to_string(width) + " x " + std::to_string(height) + ")";
+            };
+            if (!asBoxes && !turned)
+                refuse("hat eine andere Bildgröße " + size(s->Width, s->Height) + " als das Bild " +
+                       size(item->Width, item->Height));
+            if (s->CodedWidth - s->Width >= 64 || s->CodedHeight - s->Height >= 64)
+                refuse("ist viel größer " + size(s->CodedWidth, s->CodedHeight) + " als das Bild " +
+                       size(item->Width, item->Height));
             CheckImageSize(s->CodedWidth, s->CodedHeight, maxPixels);
             const bool deep = s->LumaBits > 8 || s->ChromaBits > 8;
             if (id == primaryId) {
