@@ -324,6 +324,17 @@ TEST(HevcParameterSets, GarbageIsRefusedOrReadWithinItsBytes) {
     EXPECT_FALSE(ReadHevcSequence(header).has_value());
 }
 
+// The sequence parameter sets visited in the data; nothing when it is refused.
+std::optional<std::vector<Bytes>>
+SequencesInData(std::span<const std::span<const uint8_t>> extents) {
+    std::vector<Bytes> sets;
+    if (!VisitHevcSequencesInData(extents, [&](std::span<const uint8_t> set) {
+            sets.emplace_back(set.begin(), set.end());
+        }))
+        return std::nullopt;
+    return sets;
+}
+
 // The item's data, NAL units after 4-byte lengths, split into extents at any point: its
 // sequence parameter sets are found whole wherever the splits fall, and a length that runs
 // past the end refuses the data.
@@ -341,7 +352,7 @@ TEST(HevcParameterSets, SequenceSetsAreFoundInDataSplitAnywhere) {
             const std::span<const uint8_t> all(data);
             const std::span<const uint8_t> extents[] = {
                 all.subspan(0, first), all.subspan(first, second - first), all.subspan(second)};
-            const auto found = HevcSequencesInData(extents);
+            const auto found = SequencesInData(extents);
             ASSERT_TRUE(found.has_value()) << first << " " << second;
             ASSERT_EQ(found->size(), 1u);
             EXPECT_EQ((*found)[0], sps);
@@ -352,7 +363,7 @@ TEST(HevcParameterSets, SequenceSetsAreFoundInDataSplitAnywhere) {
     Bytes longData = {0, 0, uint8_t(longSet.size() >> 8), uint8_t(longSet.size())};
     longData.insert(longData.end(), longSet.begin(), longSet.end());
     const std::span<const uint8_t> one[] = {longData};
-    const auto kept = HevcSequencesInData(one);
+    const auto kept = SequencesInData(one);
     ASSERT_TRUE(kept.has_value() && kept->size() == 1);
     EXPECT_EQ((*kept)[0].size(), kHevcSequenceBytes);
     EXPECT_EQ(Describe(ReadHevcSequence((*kept)[0])), Describe(ReadHevcSequence(sps)));
@@ -361,9 +372,9 @@ TEST(HevcParameterSets, SequenceSetsAreFoundInDataSplitAnywhere) {
         const std::span<const uint8_t> cut[] = {std::span<const uint8_t>(data).first(length)};
         const bool between =
             length == 0 || length == 4 + slice.size() || length == 8 + slice.size() + sps.size();
-        EXPECT_EQ(HevcSequencesInData(cut).has_value(), between) << length;
+        EXPECT_EQ(SequencesInData(cut).has_value(), between) << length;
     }
-    EXPECT_TRUE(HevcSequencesInData({}).has_value());
+    EXPECT_TRUE(SequencesInData({}).has_value());
 }
 
 void PutBe(Bytes& out, uint64_t value, int bytes) {

@@ -123,8 +123,8 @@ std::optional<HevcSequence> ReadHevcSequence(std::span<const uint8_t> nal) {
     return s;
 }
 
-std::optional<std::vector<std::vector<uint8_t>>>
-HevcSequencesInData(std::span<const std::span<const uint8_t>> extents) {
+bool VisitHevcSequencesInData(std::span<const std::span<const uint8_t>> extents,
+                              const std::function<void(std::span<const uint8_t>)>& visit) {
     // The data read as one, a byte at a time across the extents.
     size_t extent = 0, at = 0;
     const auto next = [&](uint8_t& byte) {
@@ -146,22 +146,21 @@ HevcSequencesInData(std::span<const std::span<const uint8_t>> extents) {
         }
         return true;
     };
-    std::vector<std::vector<uint8_t>> sequences;
     for (uint8_t first = 0; next(first);) {
         uint32_t length = first;
         for (int i = 0; i < 3; ++i) {
             uint8_t b = 0;
-            if (!next(b)) return std::nullopt;
+            if (!next(b)) return false;
             length = length << 8 | b;
         }
         // The unit's start: enough for its type and, for a sequence parameter set, its fields.
         std::vector<uint8_t> start(std::min<size_t>(length, kHevcSequenceBytes));
         for (uint8_t& b : start)
-            if (!next(b)) return std::nullopt;
-        if (!skip(length - start.size())) return std::nullopt;
-        if (HevcNalType(start) == kHevcSequenceParameterSet) sequences.push_back(std::move(start));
+            if (!next(b)) return false;
+        if (!skip(length - start.size())) return false;
+        if (HevcNalType(start) == kHevcSequenceParameterSet) visit(start);
     }
-    return sequences;
+    return true;
 }
 
 } // namespace lumadeck

@@ -3,6 +3,7 @@
 // allocates its frames at the size, chroma format and bit depths written there, whatever the
 // boxes around the stream say, so these are read and checked before the stream reaches it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,12 +26,13 @@ inline constexpr int kHevcSequenceParameterSet = 33;
 // short, or holds values no stream may have.
 std::optional<HevcSequence> ReadHevcSequence(std::span<const uint8_t> nal);
 
-// Copies of the sequence parameter sets among the NAL units of an HEVC item's data (each unit
-// after a 4-byte length, the data split into extents that a unit may run on across), each cut
-// to the first kHevcSequenceBytes bytes, more than the fields read here can take up. Nothing
-// when a length runs past the end of the data.
+// Hands the sequence parameter sets among the NAL units of an HEVC item's data (each unit
+// after a 4-byte length, the data split into extents that a unit may run on across) to visit,
+// one after another, each cut to its first kHevcSequenceBytes bytes, more than the fields read
+// here can take up; only one is held at a time. False when a length runs past the end of the
+// data.
 inline constexpr size_t kHevcSequenceBytes = 512;
-std::optional<std::vector<std::vector<uint8_t>>>
-HevcSequencesInData(std::span<const std::span<const uint8_t>> extents);
+bool VisitHevcSequencesInData(std::span<const std::span<const uint8_t>> extents,
+                              const std::function<void(std::span<const uint8_t>)>& visit);
 
 } // namespace lumadeck

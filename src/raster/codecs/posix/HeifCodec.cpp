@@ -141,25 +141,21 @@ void CheckHevcStreams(std::span<const uint8_t> data, Primary& p, uint32_t primar
     const auto refuse = [](const std::string& why) {
         throw Error("HEIF-Fehler: der HEVC-Datenstrom " + why);
     };
+    const auto size = [](uint32_t width, uint32_t height) {
+        return "(" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    };
     for (const uint32_t id : HevcItemIds(data)) {
         const std::optional<HevcItem> item = ReadHevcItem(data, id);
         if (!item) refuse("lässt sich nicht lesen");
-        std::optional<std::vector<std::vector<uint8_t>>> sets = HevcSequencesInData(item->Data);
-        if (!sets) refuse("ist unvollständig");
-        for (const std::span<const uint8_t> set : item->ParameterSets)
-            if (HevcNalType(set) == kHevcSequenceParameterSet)
-                sets->emplace_back(set.begin(), set.end());
-        if (sets->empty()) refuse("hat keine Sequenzparameter");
-        for (const std::vector<uint8_t>& set : *sets) {
+        int sets = 0;
+        const auto check = [&](std::span<const uint8_t> set) {
+            ++sets;
             const std::optional<HevcSequence> s = ReadHevcSequence(set);
             if (!s) refuse("hat unlesbare Sequenzparameter");
             // libheif (1.15) writes the ispe of a picture it turns by a quarter turn turned.
             const bool asBoxes = s->Width == item->Width && s->Height == item->Height;
             const bool turned = OrientationTransposes(item->Orientation) &&
                                 s->Width == item->Height && s->Height == item->Width;
-            const auto size = [](uint32_t width, uint32_t height) {
-                return "(" + std::to_string(width) + " x " + std::to_string(height) + ")";
-            };
             if (!asBoxes && !turned)
                 refuse("hat eine andere Bildgröße " + size(s->Width, s->Height) + " als das Bild " +
                        size(item->Width, item->Height));
@@ -185,7 +181,11 @@ void CheckHevcStreams(std::span<const uint8_t> data, Primary& p, uint32_t primar
             if (decoderMemory > 0 && frame > decoderMemory)
                 refuse("braucht " + std::to_string(frame >> 20) + " MiB, mehr als die " +
                        std::to_string(decoderMemory >> 20) + " MiB, die dafür da sind");
-        }
+        };
+        for (const std::span<const uint8_t> set : item->ParameterSets)
+            if (HevcNalType(set) == kHevcSequenceParameterSet) check(set);
+        if (!VisitHevcSequencesInData(item->Data, check)) refuse("ist unvollständig");
+        if (sets == 0) refuse("hat keine Sequenzparameter");
     }
 }
 
