@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <libheif/heif.h>
 #include <string>
 
 namespace lumadeck {
@@ -23,16 +22,6 @@ using namespace fixtures;
 namespace w = writers;
 
 constexpr int64_t kMiB = int64_t{1} << 20;
-
-uint32_t PrimaryItem(const Bytes& file) {
-    heif_context* context = heif_context_alloc();
-    heif_item_id id = 0;
-    if (heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
-            .code == heif_error_Ok)
-        heif_context_get_primary_image_ID(context, &id);
-    heif_context_free(context);
-    return id;
-}
 
 TEST(HeifOnePiece, HowAPictureIsCodedComesFromItsDecoderConfiguration) {
     const PixelImage q = Quadrants(128, 64); // sides of 64s: one coded picture
@@ -53,7 +42,7 @@ TEST(HeifOnePiece, HowAPictureIsCodedComesFromItsDecoderConfiguration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes file = w::WriteHeif(Px(q), c.options);
-        const auto coding = ReadHeifCoding(file, PrimaryItem(file));
+        const auto coding = ReadHeifCoding(file, LibheifPrimaryItem(file));
         ASSERT_TRUE(coding.has_value());
         EXPECT_EQ(coding->Av1, c.av1);
         EXPECT_EQ(coding->Chroma, c.chroma);
@@ -61,12 +50,12 @@ TEST(HeifOnePiece, HowAPictureIsCodedComesFromItsDecoderConfiguration) {
     // A grid has no decoder configuration of its own; nor has an item that is not there, and
     // a file cut inside its boxes tells nothing.
     const Bytes grid = w::WriteHeif(Px(Quadrants(128, 64)), {.TileWidth = 64, .TileHeight = 64});
-    EXPECT_FALSE(ReadHeifCoding(grid, PrimaryItem(grid)).has_value());
+    EXPECT_FALSE(ReadHeifCoding(grid, LibheifPrimaryItem(grid)).has_value());
     const Bytes plain = w::WriteHeif(Px(q));
     EXPECT_FALSE(ReadHeifCoding(plain, 999).has_value());
     for (size_t length = 0; length < plain.size(); length += 7) {
         const Bytes cut(plain.begin(), plain.begin() + static_cast<ptrdiff_t>(length));
-        if (const auto coding = ReadHeifCoding(cut, PrimaryItem(plain))) {
+        if (const auto coding = ReadHeifCoding(cut, LibheifPrimaryItem(plain))) {
             EXPECT_EQ(coding->Chroma, 1) << length;
         }
     }

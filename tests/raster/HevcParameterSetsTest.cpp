@@ -13,7 +13,6 @@
 #include "util/Errors.h"
 
 #include <gtest/gtest.h>
-#include <libheif/heif.h>
 #include <random>
 #include <string>
 
@@ -140,19 +139,9 @@ std::vector<bool> PayloadBits(std::span<const uint8_t> nal) {
     return bits;
 }
 
-uint32_t PrimaryItem(const Bytes& file) {
-    heif_context* context = heif_context_alloc();
-    heif_item_id id = 0;
-    if (heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
-            .code == heif_error_Ok)
-        heif_context_get_primary_image_ID(context, &id);
-    heif_context_free(context);
-    return id;
-}
-
 // The sequence parameter sets of the primary picture's decoder configuration.
 std::vector<Bytes> SequenceSetsOf(const Bytes& file) {
-    const std::optional<HevcItem> item = ReadHevcItem(file, PrimaryItem(file));
+    const std::optional<HevcItem> item = ReadHevcItem(file, LibheifPrimaryItem(file));
     std::vector<Bytes> sets;
     if (!item) return sets;
     for (const auto set : item->ParameterSets)
@@ -487,8 +476,8 @@ Bytes SetsAsData(const HevcItem& item) {
 TEST(HevcParameterSets, AStreamLargerThanItsBoxesIsSkippedBeforeItsDecoderAllocatesIt) {
     const Bytes small = w::WriteHeif(Px(Quadrants(64, 64)), {.Quality = 30});
     const Bytes large = w::WriteHeif(Px(Quadrants(4096, 4096)), {.Quality = 10});
-    const std::optional<HevcItem> smallItem = ReadHevcItem(small, PrimaryItem(small));
-    const std::optional<HevcItem> largeItem = ReadHevcItem(large, PrimaryItem(large));
+    const std::optional<HevcItem> smallItem = ReadHevcItem(small, LibheifPrimaryItem(small));
+    const std::optional<HevcItem> largeItem = ReadHevcItem(large, LibheifPrimaryItem(large));
     ASSERT_TRUE(smallItem && largeItem);
     Bytes largeWithSets = SetsAsData(*largeItem);
     const Bytes largeData = DataOf(*largeItem);

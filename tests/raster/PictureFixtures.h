@@ -84,6 +84,8 @@ PixelImage StoredFor(const PixelImage& upright, const OrientationCase& o);
 // The primary picture of a HEIF file as libheif decodes it whole, its transforms applied,
 // interleaved RGB(A) as 0xAARRGGBB (empty when libheif fails): the reference for the HEIF codec.
 PixelImage LibheifRgb(const Bytes& file);
+// The item ID of a HEIF file's primary picture as libheif finds it (0 when it finds none).
+uint32_t LibheifPrimaryItem(const Bytes& file);
 #endif
 
 } // namespace lumadeck::fixtures

@@ -4,6 +4,16 @@
 
 namespace lumadeck::fixtures {
 
+uint32_t LibheifPrimaryItem(const Bytes& file) {
+    heif_context* context = heif_context_alloc();
+    heif_item_id id = 0;
+    if (heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
+            .code == heif_error_Ok)
+        heif_context_get_primary_image_ID(context, &id);
+    heif_context_free(context);
+    return id;
+}
+
 PixelImage LibheifRgb(const Bytes& file) {
     heif_context* context = heif_context_alloc();
     heif_image_handle* handle = nullptr;
