@@ -366,6 +366,35 @@ TEST(HevcParameterSets, SequenceSetsAreFoundInDataSplitAnywhere) {
     EXPECT_TRUE(SequencesInData({}).has_value());
 }
 
+// All HEVC items of a file read in one go are what each item read on its own is: the tiles of
+// a grid, the picture and its alpha plane; a file cut short gives all or nothing.
+TEST(HevcParameterSets, TheItemsOfAFileReadTogetherAreThoseReadOneByOne) {
+    const Bytes grid = w::WriteHeif(Px(PhotoLike(200, 130)), {.TileWidth = 64, .TileHeight = 64});
+    const Bytes alpha = w::WriteHeif(Px(PhotoLike(64, 64)), {.Alpha = true});
+    for (const Bytes* file : {&grid, &alpha}) {
+        const auto items = ReadHevcItems(*file);
+        ASSERT_TRUE(items.has_value());
+        ASSERT_EQ(items->size(), file == &grid ? 12u : 2u);
+        for (const auto& [id, item] : *items) {
+            const std::optional<HevcItem> alone = ReadHevcItem(*file, id);
+            ASSERT_TRUE(alone.has_value());
+            EXPECT_EQ(item.Width, alone->Width);
+            EXPECT_EQ(item.Height, alone->Height);
+            EXPECT_EQ(item.Width, 64u);
+            ASSERT_EQ(item.ParameterSets.size(), alone->ParameterSets.size());
+            ASSERT_EQ(item.Data.size(), alone->Data.size());
+            for (size_t i = 0; i < item.Data.size(); ++i)
+                EXPECT_EQ(item.Data[i].data(), alone->Data[i].data());
+        }
+        for (size_t length = 0; length < file->size(); length += 11) {
+            const Bytes cut(file->begin(), file->begin() + ptrdiff_t(length));
+            if (const auto some = ReadHevcItems(cut)) {
+                EXPECT_TRUE(some->empty() || some->size() == items->size()) << length;
+            }
+        }
+    }
+}
+
 void PutBe(Bytes& out, uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i)
         out.push_back(uint8_t(value >> (8 * i)));

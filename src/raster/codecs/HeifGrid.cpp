@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <unordered_map>
 
 namespace lumadeck {
 namespace {
@@ -404,13 +405,12 @@ std::optional<HeifCoding> ReadHeifCoding(std::span<const uint8_t> file, uint32_t
     return std::nullopt;
 }
 
-std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t item) {
-    const auto m = ReadMeta(file);
-    if (!m || !m->iinf || !m->iloc || !m->iprp) return std::nullopt;
-    const std::vector<uint32_t> hevc = ItemsOfType(m->iinf->Body, FourCc("hvc1"));
-    if (std::find(hevc.begin(), hevc.end(), item) == hevc.end()) return std::nullopt;
-    const auto properties = PropertiesOf(m->iprp->Body, item);
-    const auto extents = ExtentsOf(m->iloc->Body, item);
+namespace {
+
+// An HEVC item from its properties and the extents of its data.
+std::optional<HevcItem> HevcItemOf(std::span<const uint8_t> file,
+                                   const std::optional<std::vector<Box>>& properties,
+                                   const std::optional<std::vector<Extent>>& extents) {
     if (!properties || !extents || extents->empty()) return std::nullopt;
     HevcItem h;
     for (const Extent& e : *extents) {
@@ -469,10 +469,71 @@ std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t ite
     return h;
 }
 
-std::vector<uint32_t> HevcItemIds(std::span<const uint8_t> file) {
+} // namespace
+
+std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t item) {
     const auto m = ReadMeta(file);
-    if (!m || !m->iinf) return {};
-    return ItemsOfType(m->iinf->Body, FourCc("hvc1"));
+    if (!m || !m->iinf || !m->iloc || !m->iprp) return std::nullopt;
+    const std::vector<uint32_t> hevc = ItemsOfType(m->iinf->Body, FourCc("hvc1"));
+    if (std::find(hevc.begin(), hevc.end(), item) == hevc.end()) return std::nullopt;
+    return HevcItemOf(file, PropertiesOf(m->iprp->Body, item), ExtentsOf(m->iloc->Body, item));
+}
+
+std::optional<std::vector<std::pair<uint32_t, HevcItem>>>
+ReadHevcItems(std::span<const uint8_t> file) {
+    std::vector<std::pair<uint32_t, HevcItem>> items;
+    const auto m = ReadMeta(file);
+    if (!m || !m->iinf) return items;
+    const std::vector<uint32_t> ids = ItemsOfType(m->iinf->Body, FourCc("hvc1"));
+    if (ids.empty()) return items;
+    if (!m->iloc || !m->iprp) return std::nullopt;
+    // Each box read once, whatever the number of items: for each HEVC item the first entry
+    // of the location box and of the property associations that lists it, as for one item.
+    std::unordered_map<uint32_t, std::optional<std::vector<Extent>>> extents;
+    std::unordered_map<uint32_t, std::optional<std::vector<Box>>> properties;
+    for (const uint32_t id : ids)
+        extents.emplace(id, std::nullopt), properties.emplace(id, std::nullopt);
+    if (!VisitItems(m->iloc->Body, [&](uint32_t id, std::vector<Extent>&& found) {
+            const auto at = extents.find(id);
+            if (at != extents.end() && !at->second) at->second = std::move(found);
+            return true;
+        }))
+        return std::nullopt;
+    const auto ipco = FindBox(m->iprp->Body, FourCc("ipco"));
+    const auto ipma = FindBox(m->iprp->Body, FourCc("ipma"));
+    if (!ipco || !ipma) return std::nullopt;
+    std::vector<Box> all;
+    std::span<const uint8_t> rest = ipco->Body;
+    for (Box p; NextBox(rest, p);)
+        all.push_back(p);
+    Reader r{ipma->Body};
+    const uint32_t version = r.U8();
+    const uint32_t flags = uint32_t(r.Field(3));
+    const uint32_t entries = r.U32();
+    for (uint32_t i = 0; i < entries && r.Ok; ++i) {
+        const uint32_t id = version < 1 ? r.U16() : r.U32();
+        const uint32_t associations = r.U8();
+        const auto at = properties.find(id);
+        const bool wanted = at != properties.end() && !at->second;
+        std::vector<Box> associated;
+        for (uint32_t a = 0; a < associations && r.Ok; ++a) {
+            const uint32_t index = (flags & 1) ? (r.U16() & 0x7FFF) : (r.U8() & 0x7F);
+            if (!wanted || index == 0) continue;
+            if (index > all.size()) return std::nullopt;
+            associated.push_back(all[index - 1]);
+        }
+        if (r.Ok && wanted) at->second = std::move(associated);
+    }
+    if (!r.Ok) return std::nullopt;
+    for (const uint32_t id : ids) {
+        // An item without associations has none of its properties.
+        auto& own = properties[id];
+        if (!own) own.emplace();
+        std::optional<HevcItem> item = HevcItemOf(file, own, extents[id]);
+        if (!item) return std::nullopt;
+        items.emplace_back(id, std::move(*item));
+    }
+    return items;
 }
 
 std::optional<HeifGrid> ReadHeifGrid(std::span<const uint8_t> file, uint32_t item) {

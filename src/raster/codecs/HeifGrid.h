@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace lumadeck {
@@ -58,8 +59,11 @@ struct HevcItem {
 // way is malformed.
 std::optional<HevcItem> ReadHevcItem(std::span<const uint8_t> file, uint32_t item);
 
-// The IDs of the file's HEVC items (item type hvc1), in the order the file lists them.
-std::vector<uint32_t> HevcItemIds(std::span<const uint8_t> file);
+// Every HEVC item of the file with its ID, in the order the file lists them, each box read
+// once (a file may list many items); nothing when one of them cannot be read as ReadHevcItem
+// reads it.
+std::optional<std::vector<std::pair<uint32_t, HevcItem>>>
+ReadHevcItems(std::span<const uint8_t> file);
 
 // The most bytes of data any item of the HEIF file has (at most the file's size). libheif
 // (1.15) copies the data of every item, one after another, when it opens a file.

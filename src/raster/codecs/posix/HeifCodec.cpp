@@ -142,26 +142,32 @@ void CheckHevcStreams(std::span<const uint8_t> data, Primary& p, uint32_t primar
         throw Error("HEIF-Fehler: der HEVC-Datenstrom " + why);
     };
     const auto size = [](uint32_t width, uint32_t height) {
-        return "(" + std::to_string(width) + " x " + std::to_string(height) + ")";
+        std::string text = "(";
+        text += std::to_string(width);
+        text += " x ";
+        text += std::to_string(height);
+        return text += ")";
     };
-    for (const uint32_t id : HevcItemIds(data)) {
-        const std::optional<HevcItem> item = ReadHevcItem(data, id);
-        if (!item) refuse("lässt sich nicht lesen");
+    const auto items = ReadHevcItems(data);
+    if (!items) refuse("lässt sich nicht lesen");
+    for (const auto& entry : *items) {
+        const uint32_t id = entry.first;
+        const HevcItem& item = entry.second;
         int sets = 0;
         const auto check = [&](std::span<const uint8_t> set) {
             ++sets;
             const std::optional<HevcSequence> s = ReadHevcSequence(set);
             if (!s) refuse("hat unlesbare Sequenzparameter");
             // libheif (1.15) writes the ispe of a picture it turns by a quarter turn turned.
-            const bool asBoxes = s->Width == item->Width && s->Height == item->Height;
-            const bool turned = OrientationTransposes(item->Orientation) &&
-                                s->Width == item->Height && s->Height == item->Width;
+            const bool asBoxes = s->Width == item.Width && s->Height == item.Height;
+            const bool turned = OrientationTransposes(item.Orientation) &&
+                                s->Width == item.Height && s->Height == item.Width;
             if (!asBoxes && !turned)
                 refuse("hat eine andere Bildgröße " + size(s->Width, s->Height) + " als das Bild " +
-                       size(item->Width, item->Height));
+                       size(item.Width, item.Height));
             if (s->CodedWidth - s->Width >= 64 || s->CodedHeight - s->Height >= 64)
                 refuse("ist viel größer " + size(s->CodedWidth, s->CodedHeight) + " als das Bild " +
-                       size(item->Width, item->Height));
+                       size(item.Width, item.Height));
             CheckImageSize(s->CodedWidth, s->CodedHeight, maxPixels);
             const bool deep = s->LumaBits > 8 || s->ChromaBits > 8;
             if (id == primaryId) {
@@ -182,9 +188,9 @@ void CheckHevcStreams(std::span<const uint8_t> data, Primary& p, uint32_t primar
                 refuse("braucht " + std::to_string(frame >> 20) + " MiB, mehr als die " +
                        std::to_string(decoderMemory >> 20) + " MiB, die dafür da sind");
         };
-        for (const std::span<const uint8_t> set : item->ParameterSets)
+        for (const std::span<const uint8_t> set : item.ParameterSets)
             if (HevcNalType(set) == kHevcSequenceParameterSet) check(set);
-        if (!VisitHevcSequencesInData(item->Data, check)) refuse("ist unvollständig");
+        if (!VisitHevcSequencesInData(item.Data, check)) refuse("ist unvollständig");
         if (sets == 0) refuse("hat keine Sequenzparameter");
     }
 }
