@@ -199,12 +199,14 @@ std::optional<std::vector<uint8_t>> ItemData(std::span<const uint8_t> file,
     return data;
 }
 
-// The property boxes associated with the item, in their order (none when the item has none);
-// nothing when the boxes are malformed.
-std::optional<std::vector<Box>> PropertiesOf(std::span<const uint8_t> iprp, uint32_t item) {
+// Calls visit(item, properties) for each entry of the property associations (ipma) whose item
+// wanted(item) accepts, with the associated property boxes in their order, until visit returns
+// false; false when the boxes are malformed (an entry of a wanted item included).
+template <class Wanted, class Visit>
+bool VisitAssociations(std::span<const uint8_t> iprp, Wanted wanted, Visit visit) {
     const auto ipco = FindBox(iprp, FourCc("ipco"));
     const auto ipma = FindBox(iprp, FourCc("ipma"));
-    if (!ipco || !ipma) return std::nullopt;
+    if (!ipco || !ipma) return false;
     std::vector<Box> properties;
     std::span<const uint8_t> rest = ipco->Body;
     for (Box p; NextBox(rest, p);)
@@ -213,19 +215,34 @@ std::optional<std::vector<Box>> PropertiesOf(std::span<const uint8_t> iprp, uint
     const uint32_t version = r.U8();
     const uint32_t flags = uint32_t(r.Field(3));
     const uint32_t entries = r.U32();
-    std::vector<Box> associated;
     for (uint32_t i = 0; i < entries && r.Ok; ++i) {
         const uint32_t id = version < 1 ? r.U16() : r.U32();
         const uint32_t associations = r.U8();
+        const bool want = wanted(id);
+        std::vector<Box> associated;
         for (uint32_t a = 0; a < associations && r.Ok; ++a) {
             const uint32_t index = (flags & 1) ? (r.U16() & 0x7FFF) : (r.U8() & 0x7F);
-            if (id != item || index == 0) continue;
-            if (index > properties.size()) return std::nullopt;
+            if (!want || index == 0) continue;
+            if (index > properties.size()) return false;
             associated.push_back(properties[index - 1]);
         }
-        if (r.Ok && id == item) return associated;
+        if (r.Ok && want && !visit(id, std::move(associated))) return true;
     }
-    return r.Ok ? std::optional<std::vector<Box>>(associated) : std::nullopt;
+    return r.Ok;
+}
+
+// The property boxes associated with the item, in their order (none when the item has none);
+// nothing when the boxes are malformed.
+std::optional<std::vector<Box>> PropertiesOf(std::span<const uint8_t> iprp, uint32_t item) {
+    std::vector<Box> found;
+    if (!VisitAssociations(
+            iprp, [item](uint32_t id) { return id == item; },
+            [&](uint32_t, std::vector<Box>&& associated) {
+                found = std::move(associated);
+                return false;
+            }))
+        return std::nullopt;
+    return found;
 }
 
 // The transforms of the item's properties, in their order; nothing when one of them crops the
@@ -499,32 +516,17 @@ ReadHevcItems(std::span<const uint8_t> file) {
             return true;
         }))
         return std::nullopt;
-    const auto ipco = FindBox(m->iprp->Body, FourCc("ipco"));
-    const auto ipma = FindBox(m->iprp->Body, FourCc("ipma"));
-    if (!ipco || !ipma) return std::nullopt;
-    std::vector<Box> all;
-    std::span<const uint8_t> rest = ipco->Body;
-    for (Box p; NextBox(rest, p);)
-        all.push_back(p);
-    Reader r{ipma->Body};
-    const uint32_t version = r.U8();
-    const uint32_t flags = uint32_t(r.Field(3));
-    const uint32_t entries = r.U32();
-    for (uint32_t i = 0; i < entries && r.Ok; ++i) {
-        const uint32_t id = version < 1 ? r.U16() : r.U32();
-        const uint32_t associations = r.U8();
-        const auto at = properties.find(id);
-        const bool wanted = at != properties.end() && !at->second;
-        std::vector<Box> associated;
-        for (uint32_t a = 0; a < associations && r.Ok; ++a) {
-            const uint32_t index = (flags & 1) ? (r.U16() & 0x7FFF) : (r.U8() & 0x7F);
-            if (!wanted || index == 0) continue;
-            if (index > all.size()) return std::nullopt;
-            associated.push_back(all[index - 1]);
-        }
-        if (r.Ok && wanted) at->second = std::move(associated);
-    }
-    if (!r.Ok) return std::nullopt;
+    if (!VisitAssociations(
+            m->iprp->Body,
+            [&](uint32_t id) {
+                const auto at = properties.find(id);
+                return at != properties.end() && !at->second;
+            },
+            [&](uint32_t id, std::vector<Box>&& associated) {
+                properties[id] = std::move(associated);
+                return true;
+            }))
+        return std::nullopt;
     for (const uint32_t id : ids) {
         // An item without associations has none of its properties.
         auto& own = properties[id];
