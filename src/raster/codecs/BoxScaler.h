@@ -9,6 +9,7 @@
 // 128 counts as opaque, as a GIF pixel either is or is not transparent), and colours stay
 // unpremultiplied.
 #include "raster/codecs/ImageCodec.h"
+#include "raster/codecs/ScaledRows.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,26 @@ private:
     // Sums per output row in progress: blue, green, red (weighted by alpha unless opaque)
     // and alpha, per output pixel.
     std::vector<std::unique_ptr<uint64_t[]>> FSums;
+};
+
+// The picture a scaling codec makes of full-size rows: the rows as the decoder stores them
+// (before the orientation turns them) are averaged down and then turned upright into a picture
+// of uprightSize, of which ScaledRows keeps what the options ask for.
+class BoxScaledPicture {
+public:
+    BoxScaledPicture(int32_t storedWidth, int32_t storedHeight, const ImageInfo& uprightSize,
+                     int orientation, bool opaque, const DecodeOptions& options);
+    BoxScaledPicture(const BoxScaledPicture&) = delete;
+    BoxScaledPicture& operator=(const BoxScaledPicture&) = delete;
+
+    // Stored row y, storedWidth pixels 0xAARRGGBB, unpremultiplied. Each row once.
+    void AddRow(int32_t y, const uint32_t* row) { FScaler.AddRow(y, row); }
+    // The picture, once every row is in (Error when some never came).
+    PixelImage Take();
+
+private:
+    ScaledRows FRows;
+    BoxScaler FScaler;
 };
 
 } // namespace lumadeck

@@ -126,4 +126,27 @@ void BoxScaler::Finish() {
         if (missing != 0) throw Error("Bild ist unvollständig");
 }
 
+namespace {
+
+// The stored size of an upright size under an orientation.
+ImageInfo StoredSize(const ImageInfo& upright, int orientation) {
+    return OrientationTransposes(orientation) ? ImageInfo{upright.Height, upright.Width} : upright;
+}
+
+} // namespace
+
+BoxScaledPicture::BoxScaledPicture(int32_t storedWidth, int32_t storedHeight,
+                                   const ImageInfo& uprightSize, int orientation, bool opaque,
+                                   const DecodeOptions& options)
+    : FRows(StoredSize(uprightSize, orientation).Width, StoredSize(uprightSize, orientation).Height,
+            orientation, options),
+      FScaler(storedWidth, storedHeight, StoredSize(uprightSize, orientation).Width,
+              StoredSize(uprightSize, orientation).Height, opaque,
+              [this](int32_t y, const uint32_t* row) { FRows.Put(y, row); }) {}
+
+PixelImage BoxScaledPicture::Take() {
+    FScaler.Finish();
+    return FRows.Take();
+}
+
 } // namespace lumadeck

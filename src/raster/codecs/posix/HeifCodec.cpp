@@ -392,7 +392,6 @@ std::optional<RgbPlanes> RgbPlanesOf(const heif_image* image, int width, int hei
 std::optional<PixelImage> DecodeGrid(const Primary& p, std::span<const uint8_t> data,
                                      const HeifGrid& grid, const ImageInfo& size,
                                      const DecodeOptions& options, ProgressReporter& progress) {
-    const bool swap = OrientationTransposes(grid.Orientation);
     const int64_t width = grid.Width, height = grid.Height; // stored, p's size when upright
     std::vector<std::unique_ptr<heif_image_handle, HandleDeleter>> tiles;
     int tileWidth = 0, tileHeight = 0;
@@ -416,11 +415,8 @@ std::optional<PixelImage> DecodeGrid(const Primary& p, std::span<const uint8_t> 
         return std::nullopt;
     CheckImageSize(tileWidth, tileHeight, options.MaxPixels);
 
-    const int32_t outWidth = swap ? size.Height : size.Width;
-    const int32_t outHeight = swap ? size.Width : size.Height;
-    ScaledRows rows(outWidth, outHeight, grid.Orientation, options);
-    BoxScaler scaler(static_cast<int32_t>(width), static_cast<int32_t>(height), outWidth, outHeight,
-                     true, [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
+    BoxScaledPicture scaler(static_cast<int32_t>(width), static_cast<int32_t>(height), size,
+                            grid.Orientation, true, options);
     ProgressRelay quiet{nullptr, 0, nullptr}; // the rows report progress, not each tile
     std::vector<uint32_t> row(static_cast<size_t>(width));
     std::vector<std::unique_ptr<heif_image, ImageDeleter>> decoded(grid.Columns);
@@ -456,8 +452,7 @@ std::optional<PixelImage> DecodeGrid(const Primary& p, std::span<const uint8_t> 
         }
     }
     decoded.clear();
-    scaler.Finish();
-    return rows.Take();
+    return scaler.Take();
 }
 
 struct De265Deleter {
@@ -549,11 +544,7 @@ std::optional<PixelImage> DecodeHevc(const Primary& p, std::span<const uint8_t> 
         de265_get_image_height(image, 2) < chromaHeight)
         throw Error("HEIF-Fehler: unerwartetes Ausgabeformat");
 
-    const int32_t outWidth = swap ? size.Height : size.Width;
-    const int32_t outHeight = swap ? size.Width : size.Height;
-    ScaledRows rows(outWidth, outHeight, item.Orientation, options);
-    BoxScaler scaler(width, height, outWidth, outHeight, true,
-                     [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
+    BoxScaledPicture scaler(width, height, size, item.Orientation, true, options);
     std::vector<uint32_t> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         const ptrdiff_t c = static_cast<ptrdiff_t>(y >> shiftV);
@@ -563,8 +554,7 @@ std::optional<PixelImage> DecodeHevc(const Primary& p, std::span<const uint8_t> 
         progress.update(y + 1, height); // a stop reaches every row
     }
     decoder.reset();
-    scaler.Finish();
-    return rows.Take();
+    return scaler.Take();
 }
 
 } // namespace
@@ -659,9 +649,7 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     }
     const bool opaque = planar ? planar->alpha == nullptr : !p.alpha;
 
-    ScaledRows rows(size.Width, size.Height, 1, options);
-    BoxScaler scaler(width, height, size.Width, size.Height, opaque,
-                     [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
+    BoxScaledPicture scaler(width, height, size, 1, opaque, options);
     std::vector<uint32_t> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         if (planar)
@@ -673,8 +661,7 @@ PixelImage HeifCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
         progress.update(y + 1, height); // a stop reaches every row
     }
     image.reset();
-    scaler.Finish();
-    PixelImage result = rows.Take();
+    PixelImage result = scaler.Take();
     progress.finish();
     return result;
 }

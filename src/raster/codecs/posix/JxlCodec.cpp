@@ -94,8 +94,8 @@ JxlDecoderStatus Process(JxlDecoder* decoder) {
 }
 
 // The rows of libjxl's output (RGB or RGBA, 8 bits) as 0xAARRGGBB, into the scaler.
-void AddRows(BoxScaler& scaler, const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
-             int channels, ProgressReporter& progress) {
+void AddRows(BoxScaledPicture& scaler, const std::vector<uint8_t>& pixels, int32_t width,
+             int32_t height, int channels, ProgressReporter& progress) {
     std::vector<uint32_t> row(static_cast<size_t>(width));
     for (int32_t y = 0; y < height; ++y) {
         InterleavedToArgb(pixels.data() + static_cast<size_t>(y) * width * channels, channels,
@@ -196,13 +196,10 @@ PixelImage JxlCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
             if (pixels.empty()) Fail("Bilddaten vor den Kopfdaten");
             // The file is done with: its pages may go while the rows are averaged down.
             if (options.Consumed) options.Consumed(data.size());
-            ScaledRows rows(size.Width, size.Height, 1, options);
-            BoxScaler scaler(h.width, h.height, size.Width, size.Height, !h.alpha,
-                             [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
+            BoxScaledPicture scaler(h.width, h.height, size, 1, !h.alpha, options);
             AddRows(scaler, pixels, h.width, h.height, h.alpha ? 4 : 3, *progress);
             pixels = {};
-            scaler.Finish();
-            PixelImage image = rows.Take();
+            PixelImage image = scaler.Take();
             progress->finish();
             return image;
         }

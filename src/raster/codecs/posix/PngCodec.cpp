@@ -146,12 +146,7 @@ PixelImage PngCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
     const Header h = ReadHeader(s, data, options.MaxPixels);
     const ImageInfo size =
         BoxScaledSize({h.UprightWidth(), h.UprightHeight()}, options.MinWidth, options.MinHeight);
-    const bool swap = OrientationTransposes(h.orientation);
-    const int32_t outWidth = swap ? size.Height : size.Width;
-    const int32_t outHeight = swap ? size.Width : size.Height;
-    ScaledRows rows(outWidth, outHeight, h.orientation, options);
-    BoxScaler scaler(h.width, h.height, outWidth, outHeight, h.opaque,
-                     [&rows](int32_t y, const uint32_t* row) { rows.Put(y, row); });
+    BoxScaledPicture scaler(h.width, h.height, size, h.orientation, h.opaque, options);
     ProgressReporter progress(options, size.Width, size.Height);
 
     int passes = 1;
@@ -199,8 +194,7 @@ PixelImage PngCodec::decode(std::span<const uint8_t> data, const DecodeOptions& 
             scaler.AddRow(y, pixels.data() + size_t(y) * h.width);
     }
     // The end of the file (later chunks, the end chunk) does not change the picture.
-    scaler.Finish();
-    PixelImage image = rows.Take();
+    PixelImage image = scaler.Take();
     progress.finish();
     return image;
 }

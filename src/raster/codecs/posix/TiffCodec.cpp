@@ -204,11 +204,7 @@ PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
     const ImageInfo size = BoxScaledSize(swap ? ImageInfo{height, width} : ImageInfo{width, height},
                                          options.MinWidth, options.MinHeight);
     const bool alpha = r.img.alpha != 0;
-    const int32_t outWidth = swap ? size.Height : size.Width;
-    const int32_t outHeight = swap ? size.Width : size.Height;
-    ScaledRows upright(outWidth, outHeight, orientation, options);
-    BoxScaler scaler(width, height, outWidth, outHeight, !alpha,
-                     [&upright](int32_t y, const uint32_t* row) { upright.Put(y, row); });
+    BoxScaledPicture scaler(width, height, size, orientation, !alpha, options);
     ProgressReporter progress(options, size.Width, size.Height);
 
     // A strip, or a row of tiles, at a time: each is decoded once.
@@ -254,8 +250,7 @@ PixelImage TiffCodec::decode(std::span<const uint8_t> data, const DecodeOptions&
             options.Consumed(static_cast<size_t>(std::min<uint64_t>(next, data.size())));
         }
     }
-    scaler.Finish();
-    PixelImage image = upright.Take();
+    PixelImage image = scaler.Take();
     progress.finish();
     return image;
 }
