@@ -29,12 +29,14 @@ start_xvfb() {
     grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix && continue
     Xvfb ":$n" -screen 0 "${geometry}x24" -ac -nolisten tcp "$@" 2>"$TMP_ROOT/xvfb.log" &
     pid=$!
-    for i in $(seq 1 100); do
+    # Wait until the server answers (a hang guard of 30 seconds on a busy machine).
+    local answers=0
+    for i in $(seq 1 300); do
       kill -0 $pid 2>/dev/null || break
-      xdpyinfo -display ":$n" >/dev/null 2>&1 && break
+      xdpyinfo -display ":$n" >/dev/null 2>&1 && { answers=1; break; }
       sleep 0.1
     done
-    if kill -0 $pid 2>/dev/null && ! grep -q 'already running\|already active' "$TMP_ROOT/xvfb.log"; then
+    if [ $answers -eq 1 ] && ! grep -q 'already running\|already active' "$TMP_ROOT/xvfb.log"; then
       PIDS+=($pid)
       export DISPLAY=":$n"
       return 0
@@ -163,18 +165,23 @@ start_session_bus() {
 }
 
 # open_test_window TITLE GEOMETRY: a plain window of its own (ImageMagick's viewer showing a
-# white picture), as a host's window is; its id is in TEST_WINDOW once it is there.
+# white picture), as a host's window is; its id is in TEST_WINDOW once it is there. On a busy
+# machine the viewer can be slow to map its window or fail to start at all; it is started again
+# when it has ended without a window, within a hang guard of 30 seconds.
 open_test_window() {
-  local size=${2%%+*} id="" i
+  local size=${2%%+*} id="" viewer="" i
   convert -size "$size" xc:white "$TMP_ROOT/$1.png"
-  display -geometry "$2" -title "$1" "$TMP_ROOT/$1.png" >/dev/null 2>&1 &
-  PIDS+=($!)
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
+    if [ -z "$viewer" ] || ! kill -0 "$viewer" 2>/dev/null; then
+      display -geometry "$2" -title "$1" "$TMP_ROOT/$1.png" >>"$TMP_ROOT/$1.log" 2>&1 &
+      viewer=$!
+      PIDS+=($viewer)
+    fi
     id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && break
     sleep 0.1
   done
-  [ -n "$id" ] || fail "the test window $1 did not appear"
+  [ -n "$id" ] || { cat "$TMP_ROOT/$1.log" >&2; fail "the test window $1 did not appear"; }
   TEST_WINDOW=$id
 }
 
