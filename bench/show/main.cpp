@@ -155,6 +155,7 @@ void RunCpuSplit(const Config& c, int width, int height, const std::string& fold
         case TShowEvent::Dimmed:
             stats["dim"].Add(spent);
             break;
+        case TShowEvent::NextRequested:
         case TShowEvent::PictureEnd:
             break;
         }

@@ -34,10 +34,7 @@ void TSlideShowThread::FadeInPicture(uint16_t steps) {
         BlendOnto(*FSurface, FPictureRect.Left, FPictureRect.Top, FComposition, 0, 0, w, h,
                   FWeights.data(), level);
         Trace(TShowEvent::FadeInStep);
-        if (FPrepareAfterFirstStep) {
-            FPrepareAfterFirstStep = false;
-            PrepareNext();
-        }
+        PrepareNextAfterFirstStep();
     });
     FLastTick = FParts.TheClock->Now();
 }

@@ -224,10 +224,7 @@ void TSlideShowThread::BringOnScreen(const std::string& path) {
     }
     FadeInPicture(FFadeIn ? 16 : 1);
     if (Terminated()) return;
-    if (FPrepareAfterFirstStep) {
-        FPrepareAfterFirstStep = false;
-        PrepareNext();
-    }
+    PrepareNextAfterFirstStep();
 }
 
 void TSlideShowThread::CountShown() {
@@ -265,6 +262,20 @@ void TSlideShowThread::PrepareNext() {
     size_t next = static_cast<size_t>(FPictureIndex) + 1;
     if (next >= FPictures.size()) next = 0;
     FPrefetch->Prepare(FPictures[next]);
+    Trace(TShowEvent::NextRequested);
+}
+
+void TSlideShowThread::PrepareNextAfterFirstStep() {
+    if (!FPrepareAfterFirstStep) return;
+    FPrepareAfterFirstStep = false;
+    if (!FFirstPictureOnSurface) {
+        // The window still has to draw the run's first picture: the next wait starts the
+        // decoding after a moment.
+        FFirstPictureOnSurface = true;
+        FPrepareDuringWait = true;
+        return;
+    }
+    PrepareNext();
 }
 
 void TSlideShowThread::PrepareFirst() {

@@ -9,6 +9,7 @@
 #include "slideshow/Prefetch.h"
 #include "util/Errors.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace lumadeck {
@@ -148,6 +149,12 @@ void TSlideShowThread::ShowNext() {
 
 void TSlideShowThread::Delay(uint32_t ms) {
     const Clock::Tick deadline = FLastTick + static_cast<Clock::Tick>(ms);
+    if (FPrepareDuringWait) {
+        FPrepareDuringWait = false;
+        const Clock::Tick settled = FLastTick + static_cast<Clock::Tick>(FirstPictureSettleMs);
+        FParts.TheClock->SleepUntil(std::min(deadline, settled), FParts.Stop.get());
+        if (!Terminated()) PrepareNext();
+    }
     FParts.TheClock->SleepUntil(deadline, FParts.Stop.get());
     FLastTick = FParts.TheClock->Now();
 }

@@ -42,6 +42,10 @@ inline constexpr const char* const SearchingBannerText = "Suche Bilder in %s..."
 inline constexpr uint32_t CompositionKeyColor = 0xFF00FF;
 // How far from the key colour a composition pixel may lie and still be transparent.
 inline constexpr int32_t CompositionTolerance = 64;
+// How long the first picture of a run has the processor to itself on the way to the screen
+// before the next picture is decoded ahead (milliseconds; the display interval is at least a
+// second).
+inline constexpr uint32_t FirstPictureSettleMs = 100;
 
 // Where the tiles of a texture of iw x ih go on a W x H background: column by column (each
 // from the top), columns 0 to W div iw and rows 0 to H div ih, both bounds included, so the
@@ -52,13 +56,14 @@ void ForEachTextureTile(int32_t W, int32_t H, int32_t iw, int32_t ih,
 // Points in the showing of one picture, reported to TSlideShowThread::OnShowEvent (for
 // benchmarks and diagnostics).
 enum class TShowEvent {
-    PictureStart, // ShowPicture begins (not terminated)
-    Loaded,       // the picture's size is known (decoded ahead, or loaded by the worker)
-    Composed,     // FComposition is ready
-    FadeInStep,   // one blend of FadeInPicture has been drawn
-    FadeOutStep,  // one blend of FadeOutRect has been drawn
-    Dimmed,       // DimScreen has been drawn
-    PictureEnd,   // ShowPicture returns
+    PictureStart,  // ShowPicture begins (not terminated)
+    Loaded,        // the picture's size is known (decoded ahead, or loaded by the worker)
+    Composed,      // FComposition is ready
+    FadeInStep,    // one blend of FadeInPicture has been drawn
+    FadeOutStep,   // one blend of FadeOutRect has been drawn
+    Dimmed,        // DimScreen has been drawn
+    NextRequested, // the next picture has been handed to the decode-ahead thread
+    PictureEnd,    // ShowPicture returns
 };
 
 class TSlideShowThread {
@@ -254,6 +259,8 @@ private:
     void GiveUpDecodesAtStop(TWebImage& loader) const;
     // Starts decoding the picture after FPictureIndex ahead.
     void PrepareNext();
+    // The request of FPrepareAfterFirstStep, once the picture's first step is on the surface.
+    void PrepareNextAfterFirstStep();
     // Starts decoding the picture at FPictureIndex ahead (the first one, while the background
     // is painted).
     void PrepareFirst();
@@ -269,6 +276,12 @@ private:
     // The picture being shown asks for the next one to be decoded ahead after the first step
     // of its fade-in.
     bool FPrepareAfterFirstStep = false;
+    // The first picture of a run is on the surface while the window that shows it is still
+    // new: the next one is decoded ahead only once the following wait has lasted a moment
+    // (FirstPictureSettleMs), so that the decoding does not compete with the window's first
+    // drawing of it.
+    bool FPrepareDuringWait = false;
+    bool FFirstPictureOnSurface = false;
     // The background is the plain colour and FBackground is still to be filled with it.
     bool FBackgroundPending = false;
 };

@@ -51,5 +51,39 @@ TEST(FirstPicture, ComesDecodedAheadWhenTheIndexHoldsTheList) {
     EXPECT_FALSE(FirstCompositionCameAhead(pictures.Path(), ""));
 }
 
+// The first picture of a run reaches the screen while its window is new: the next picture is
+// decoded ahead only after a moment of the display interval; every later one as soon as its
+// picture is on the surface.
+TEST(FirstPicture, HasTheProcessorToItselfForAMomentBeforeTheNextIsDecoded) {
+    TempDir pictures;
+    for (int i = 0; i < 4; ++i)
+        WriteJpeg(pictures / Numbered("p", i, ".jpg"), 200, 150, 0x4080C0u);
+    TSlideShowProperties p = Props();
+    p.Folder = pictures.Path();
+    p.RandomOrder = false;
+    p.FadeIn = false;
+    p.Seconds = 2;
+    auto stop = std::make_shared<StopSignal>();
+    auto clock = std::make_shared<VirtualClock>(10000);
+    TSlideShowThread thread(p, TSlideShowThread::Parts{std::make_shared<Surface>(320, 240), clock,
+                                                       std::make_shared<ImmediateUiBridge>(), stop,
+                                                       ""});
+    thread.EnableDecodeAhead(true);
+    std::vector<Clock::Tick> onSurface, requested;
+    thread.OnShowEvent = [&](TShowEvent e) {
+        if (e == TShowEvent::FadeInStep) onSurface.push_back(clock->Now());
+        if (e == TShowEvent::NextRequested) requested.push_back(clock->Now());
+        if (requested.size() == 3) stop->Request();
+    };
+    thread.Execute();
+    ASSERT_EQ(requested.size(), 3u);
+    ASSERT_GE(onSurface.size(), 3u);
+    EXPECT_EQ(requested[0], onSurface[0] + static_cast<Clock::Tick>(FirstPictureSettleMs));
+    EXPECT_EQ(requested[1], onSurface[1]);
+    EXPECT_EQ(requested[2], onSurface[2]);
+    // The pause does not lengthen the first picture's time on the screen.
+    EXPECT_EQ(onSurface[1] - onSurface[0], onSurface[2] - onSurface[1]);
+}
+
 } // namespace
 } // namespace lumadeck
