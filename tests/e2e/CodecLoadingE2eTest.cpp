@@ -1,6 +1,7 @@
 // The codec libraries with many dependencies (libheif, libjxl, libtiff, libwebp) are opened on
 // the first picture of their format: a show of JPEGs never maps them, and a WebP picture maps
-// libwebp (with libwebpdemux) alone.
+// libwebp (with libwebpdemux) alone. Neither loads an input method or Qt's OpenGL integration
+// for X11: the saver takes no text and draws without OpenGL.
 // clang-format off
 // GoogleTest before Xlib: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ std::vector<std::string> MappedLibraries(int pid, const std::vector<std::string>
 }
 
 // Shows the pictures of the folder (sorted, one a second) until one of colour last is on the
-// screen, and returns the codec libraries the program has mapped then.
+// screen, and returns the codec libraries and the Qt plugins of those kinds the program has
+// mapped then.
 std::vector<std::string> MappedAfterShowing(const std::string& folder, uint32_t last) {
     TempDir home;
     WriteHive(home.Path(), {Str("Folder", folder), Num("UseColor", 1),
@@ -52,7 +54,8 @@ std::vector<std::string> MappedAfterShowing(const std::string& folder, uint32_t 
     EXPECT_TRUE(WaitFor([&] { return Screenshot(x.Dpy(), x.Root()).Count(last) > 20000; }, 20s))
         << "the last picture is not shown";
     const std::vector<std::string> mapped =
-        MappedLibraries(p.Pid(), {"libheif.so", "libjxl.so", "libtiff.so", "libwebp.so"});
+        MappedLibraries(p.Pid(), {"libheif.so", "libjxl.so", "libtiff.so", "libwebp.so",
+                                  "platforminputcontexts", "xcbglintegrations"});
     MovePointer(x, 300, 300);
     EXPECT_EQ(p.WaitExit(10s), 0);
     return mapped;

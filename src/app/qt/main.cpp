@@ -95,12 +95,13 @@ int main(int argc, char** argv) {
 
     // The saver modes show pictures and start no other program: no session bus is started
     // for them (the options dialog keeps the desktop's way, its help opens a browser). They
-    // draw with QPainter alone, so Qt's OpenGL integration for X11 is not loaded either (a
-    // value the user set stays).
+    // draw with QPainter alone, so Qt's OpenGL integration for X11 is not loaded either, and
+    // they take no text, so no input method is loaded and set up (values the user set stay).
     const std::string letter = RunModeLetter(cmd.Args);
     if (cmd.Hosted() || letter == "S" || letter == "P") {
         AvoidStartingASessionBus();
         setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+        setenv("QT_IM_MODULE", "none", 0);
     }
 
     // The session decides the window system (tests choose the offscreen platform themselves).
