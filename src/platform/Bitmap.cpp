@@ -1,5 +1,6 @@
 #include "platform/Bitmap.h"
 
+#include "platform/LargeBlocks.h"
 #include "platform/PixelRows.h"
 #include "util/Errors.h"
 
@@ -51,7 +52,8 @@ void TBitmap::Draw(lumadeck::Canvas& canvas, const TRect& dest) const {
 void TBitmap::Resize(int32_t width, int32_t height) {
     CheckSize(width, height);
     if (width == FWidth && height == FHeight) return;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, White);
+    std::vector<uint32_t> pixels;
+    AssignLargeBlock(pixels, static_cast<size_t>(width) * height, White);
     const int32_t w = std::min(width, FWidth), h = std::min(height, FHeight);
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(pixels.data() + static_cast<size_t>(y) * width, ScanLine(y),
@@ -102,7 +104,8 @@ void TBitmap::Assign(const PixelImage& image) {
     const int32_t w = std::max(image.Width, 0), h = std::max(image.Height, 0);
     CheckSize(w, h);
     if (image.Pixels.size() < static_cast<size_t>(w) * h) throw Error("Bilddaten unvollständig");
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    std::vector<uint32_t> pixels;
+    AssignLargeBlock(pixels, static_cast<size_t>(w) * h, 0u);
     for (size_t i = 0; i < pixels.size(); ++i) {
         uint32_t p = image.Pixels[i];
         pixels[i] = (p >> 24) ? (p & 0xFFFFFF) : White;

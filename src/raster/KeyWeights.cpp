@@ -1,5 +1,6 @@
 #include "raster/KeyWeights.h"
 
+#include "platform/LargeBlocks.h"
 #include "raster/QBitmap.h"
 
 #include <cstdlib>
@@ -30,7 +31,8 @@ bool IsOpaque(uint32_t p, uint32_t key, int32_t tolerance) {
 
 void BuildKeyWeights(int32_t w, int32_t h, const RowReader& readRow, uint32_t key,
                      int32_t tolerance, bool edgeSmoothing, std::vector<uint8_t>& weights) {
-    weights.assign(w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0, 0);
+    AssignLargeBlock(weights, w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0,
+                     uint8_t{0});
     if (w <= 0 || h <= 0) return;
     std::vector<uint32_t> scratch(static_cast<size_t>(w));
     // A key with bits above the colour never equals a pixel: everything is opaque then.

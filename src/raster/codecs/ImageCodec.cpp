@@ -1,5 +1,6 @@
 #include "raster/codecs/ImageCodec.h"
 
+#include "platform/LargeBlocks.h"
 #include "util/Errors.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ PixelImage AllocateImage(int64_t width, int64_t height, int64_t maxPixels) {
     PixelImage image;
     image.Width = static_cast<int32_t>(width);
     image.Height = static_cast<int32_t>(height);
-    image.Pixels.assign(static_cast<size_t>(width * height), 0u);
+    AssignLargeBlock(image.Pixels, static_cast<size_t>(width * height), 0u);
     return image;
 }
 
