@@ -17,8 +17,11 @@ Surface::Surface(int32_t width, int32_t height) : FWidth(width), FHeight(height)
     const size_t count = std::max<size_t>(1, static_cast<size_t>(width) * height);
     FPixels.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
     if (!FPixels) throw std::bad_alloc();
-    // The background is painted over all of it first.
-    PrepareLargeBlock(FPixels.get(), count * sizeof(uint32_t));
+}
+
+void Surface::PrepareForPainting() {
+    PrepareLargeBlock(FPixels.get(), std::max<size_t>(1, static_cast<size_t>(FWidth) * FHeight) *
+                                         sizeof(uint32_t));
 }
 
 void Surface::SetChangeListener(std::function<void(const TRect&)> listener) {

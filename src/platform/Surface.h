@@ -24,6 +24,10 @@ public:
     int32_t Width() const override { return FWidth; }
     int32_t Height() const override { return FHeight; }
 
+    // Maps the pixels' memory at once: for the drawing thread before it paints the whole
+    // surface (cheaper than taking it a page at a time as the painting goes).
+    void PrepareForPainting();
+
     // Called on the drawing thread after each operation with the changed rectangle (clipped to
     // the surface, never empty). May be set from any thread.
     void SetChangeListener(std::function<void(const TRect&)> listener);

@@ -110,6 +110,7 @@ void TSlideShowThread::Execute() {
             PrepareFirst();
         }
     }
+    FParts.Canvas->PrepareForPainting();
     PaintBackground();
     if (!indexed) {
         const TRect banner = ShowBanner();
