@@ -80,6 +80,14 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
     Changed();
 }
 
+void TBitmap::Reset(int32_t width, int32_t height, TColor color) {
+    CheckSize(width, height);
+    AssignLargeBlock(FPixels, static_cast<size_t>(width) * height, ColorToPixel(color) & 0xFFFFFF);
+    FWidth = width;
+    FHeight = height;
+    Changed();
+}
+
 void TBitmap::Assign(const TBitmap& source) {
     if (&source == this) return;
     FPixels = source.FPixels;

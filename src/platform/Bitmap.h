@@ -59,6 +59,10 @@ public:
     void SetHeight(int32_t height);
     void SetSize(int32_t width, int32_t height);
 
+    // Becomes width x height pixels of color, its old pixels dropped: SetSize and a fill of the
+    // whole in one pass. Fires OnChange; sizes are checked as by SetSize.
+    void Reset(int32_t width, int32_t height, TColor color);
+
     // Becomes a copy of source (size and pixels); fires OnChange. Assigning itself does nothing.
     void Assign(const TBitmap& source);
     // Becomes the decoded picture: its size, transparent pixels (alpha 0) white.

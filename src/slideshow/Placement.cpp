@@ -45,7 +45,13 @@ std::optional<TRect> TSlideShowThread::PictureBox(int32_t pw, int32_t ph) const 
 
 void TSlideShowThread::ComposeInto(TBitmap& out, int32_t bw, int32_t bh,
                                    const TGraphic& picture) const {
-    out.SetSize(bw, bh);
+    // The composition is the key colour, the shadow over (S, S, bw, bh), the frame over
+    // (0, 0, bw - S, bh - S) and the picture inside the frame, painted in turn. Each pixel is
+    // painted once where that can be seen beforehand: the frame's rectangle is made in its
+    // colour with the block (the picture's transparent pixels show the frame), and only the
+    // strips beyond it are painted apart.
+    const int32_t S = FShadow;
+    const int32_t F = FFrameWidth;
     Canvas& c = out.Canvas();
     c.Pen.Width = 1;
     c.Brush.Style = TBrushStyle::bsSolid;
@@ -54,12 +60,21 @@ void TSlideShowThread::ComposeInto(TBitmap& out, int32_t bw, int32_t bh,
         c.Brush.Color = color;
         c.Rectangle(r);
     };
-    fill(CompositionKeyColor, Rect(0, 0, bw, bh));
-    if (FShadow != 0) fill(clBlack, Rect(FShadow, FShadow, bw, bh));
-    if (FFrameWidth != 0) fill(FFrameColor, Rect(0, 0, bw - FShadow, bh - FShadow));
-    c.StretchDraw(
-        Rect(FFrameWidth, FFrameWidth, bw - FShadow - FFrameWidth, bh - FShadow - FFrameWidth),
-        picture);
+    if (F != 0) {
+        out.Reset(bw, bh, FFrameColor);
+        if (S != 0) {
+            // Beyond the frame: the strip on the right and the one below it, key colour where
+            // the shadow does not reach.
+            fill(CompositionKeyColor, Rect(bw - S, 0, bw, bh));
+            fill(CompositionKeyColor, Rect(0, bh - S, bw - S, bh));
+            fill(clBlack, Rect(std::max(bw - S, S), S, bw, bh));
+            fill(clBlack, Rect(S, std::max(bh - S, S), bw - S, bh));
+        }
+    } else {
+        out.Reset(bw, bh, CompositionKeyColor);
+        if (S != 0) fill(clBlack, Rect(S, S, bw, bh));
+    }
+    c.StretchDraw(Rect(F, F, bw - S - F, bh - S - F), picture);
 }
 
 void TSlideShowThread::Compose(int32_t bw, int32_t bh, PreparedPicture* prepared,

@@ -1,5 +1,6 @@
 // One picture on the screen: its box, composition, place, fades and what follows it.
 #include "SlideShowFixtures.h"
+#include "raster/PictureGraphics.h"
 #include "raster/WebImage.h"
 #include "settings/Registry.h"
 #include "util/Random.h"
@@ -105,6 +106,66 @@ TEST(Composition, WithoutFrameAndShadowThePictureIsDrawnUnscaled) {
         for (int32_t x = 0; x < 30; ++x) {
             ASSERT_EQ(At(rig.Thread->FComposition, x, y),
                       static_cast<uint32_t>(x * 8) << 16 | static_cast<uint32_t>(y * 12) << 8);
+        }
+    }
+}
+
+// The composition painted in one pass where it can be is, pixel for pixel, the key colour, the
+// shadow, the frame and the picture painted in turn: with and without frame and shadow, with a
+// picture that has transparent pixels, and with boxes no wider than twice the shadow.
+TEST(Composition, EqualsKeyShadowFrameAndPicturePaintedInTurn) {
+    PixelImage image;
+    image.Width = 9;
+    image.Height = 7;
+    image.HasTransparency = true;
+    for (int32_t y = 0; y < image.Height; ++y)
+        for (int32_t x = 0; x < image.Width; ++x)
+            image.Pixels.push_back((x + y) % 3 == 0 ? 0u : 0xFF000000u | Grey(20 * x + y));
+    const PixelGraphic transparent(image);
+    image.HasTransparency = false;
+    for (uint32_t& p : image.Pixels)
+        p |= 0xFF000000u;
+    const PixelGraphic opaque(image);
+    struct Case {
+        uint16_t Frame, Shadow;
+        int32_t Width, Height;
+    };
+    const Case cases[] = {{1, 5, 106, 86}, {0, 5, 40, 30}, {3, 0, 40, 30},  {0, 0, 9, 7},
+                          {4, 9, 17, 30},  {2, 6, 13, 12}, {10, 20, 35, 31}};
+    for (const Case& k : cases) {
+        for (const PixelGraphic* picture : {&transparent, &opaque}) {
+            SCOPED_TRACE(testing::Message()
+                         << "frame " << k.Frame << ", shadow " << k.Shadow << ", " << k.Width
+                         << " x " << k.Height << (picture == &opaque ? ", opaque" : ""));
+            TSlideShowProperties p = Props();
+            p.FrameWidth = k.Frame;
+            p.Shadow = k.Shadow;
+            p.FrameColor = 0x3060C0;
+            Rig rig(640, 480, p);
+            rig.Prepare();
+            TBitmap composed;
+            rig.Thread->ComposeInto(composed, k.Width, k.Height, *picture);
+
+            TBitmap expected;
+            expected.SetSize(k.Width, k.Height);
+            Canvas& c = expected.Canvas();
+            c.Brush.Style = TBrushStyle::bsSolid;
+            auto fill = [&c](TColor color, const TRect& r) {
+                c.Pen.Color = color;
+                c.Brush.Color = color;
+                c.Rectangle(r);
+            };
+            const int32_t S = k.Shadow, F = k.Frame;
+            fill(CompositionKeyColor, Rect(0, 0, k.Width, k.Height));
+            if (S != 0) fill(clBlack, Rect(S, S, k.Width, k.Height));
+            if (F != 0) fill(p.FrameColor, Rect(0, 0, k.Width - S, k.Height - S));
+            c.StretchDraw(Rect(F, F, k.Width - S - F, k.Height - S - F), *picture);
+
+            ASSERT_EQ(composed.Width(), k.Width);
+            ASSERT_EQ(composed.Height(), k.Height);
+            for (int32_t y = 0; y < k.Height; ++y)
+                for (int32_t x = 0; x < k.Width; ++x)
+                    ASSERT_EQ(At(composed, x, y), At(expected, x, y)) << x << "," << y;
         }
     }
 }
